@@ -1,0 +1,35 @@
+#include "console_output.h"
+
+#include <string>
+
+#include "diagnostics/wide_text_windows.h"
+
+void write_text(DWORD standard_handle, std::string_view utf8) {
+    const HANDLE handle = GetStdHandle(standard_handle);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    std::string text;
+    for (const char c : utf8) {
+        if (c == '\n') {
+            text += '\r';
+        }
+        text += c;
+    }
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = diagnostics::to_wide(text);
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        DWORD written = 0;
+        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr) ||
+            written == 0) {
+            return;
+        }
+        done += written;
+    }
+}

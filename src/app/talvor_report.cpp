@@ -1,0 +1,28 @@
+// Console companion of the window: runs the same diagnostic and prints the report and tip, or
+// the error line, for scripts and for machines without a display.
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+#include "console_output.h"
+#include "diagnostics/diagnostic.h"
+#include "diagnostics/probes.h"
+#include "diagnostics/report.h"
+
+int main() {
+    // No system error boxes: a diagnostic must report failures, never wait for a click.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+
+    const std::string os_info = diagnostics::get_exact_os();
+    try {
+        const diagnostics::DiagnosticOutcome outcome = diagnostics::run_diagnostic(os_info);
+        write_text(STD_OUTPUT_HANDLE, outcome.report + "\n\n" + outcome.tip + "\n");
+        return 0;
+    } catch (const std::exception& failure) {
+        write_text(STD_ERROR_HANDLE,
+                   std::string(diagnostics::error_prefix) + failure.what() + "\n");
+        return 1;
+    }
+}

@@ -1,0 +1,132 @@
+#include "diagnostics/probes.h"
+
+#include <windows.h>
+#include <initguid.h> // defines PKEY_Device_FriendlyName here
+#include <functiondiscoverykeys_devpkey.h>
+#include <mmdeviceapi.h>
+#include <propidl.h>
+#include <wrl/client.h>
+
+#include <vector>
+
+#include "diagnostics/audio_devices.h"
+#include "diagnostics/wide_text_windows.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace diagnostics {
+
+namespace {
+
+// Joins whatever apartment the thread already has (a GUI thread is usually single-threaded)
+// and leaves COM initialised exactly as it found it.
+class ComApartment {
+  public:
+    ComApartment() {
+        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (result == RPC_E_CHANGED_MODE) {
+            return; // a multithreaded apartment serves just as well
+        }
+        if (FAILED(result)) {
+            throw ProbeError(describe_failure("Could not initialise COM for the audio survey", result));
+        }
+        initialised_ = true; // S_OK and S_FALSE both take a reference
+    }
+    ~ComApartment() {
+        if (initialised_) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+  private:
+    bool initialised_ = false;
+};
+
+class PropVariant {
+  public:
+    PropVariant() { PropVariantInit(&value_); }
+    ~PropVariant() { PropVariantClear(&value_); }
+    PropVariant(const PropVariant&) = delete;
+    PropVariant& operator=(const PropVariant&) = delete;
+
+    PROPVARIANT* get() { return &value_; }
+    const PROPVARIANT& value() const { return value_; }
+
+  private:
+    PROPVARIANT value_;
+};
+
+void check(HRESULT result, std::string_view what) {
+    if (FAILED(result)) {
+        throw ProbeError(describe_failure(what, result));
+    }
+}
+
+std::string friendly_name(IMMDevice* device) {
+    ComPtr<IPropertyStore> properties;
+    check(device->OpenPropertyStore(STGM_READ, &properties),
+          "Could not open an audio device's properties");
+    PropVariant name;
+    check(properties->GetValue(PKEY_Device_FriendlyName, name.get()),
+          "Could not read an audio device's name");
+    if (name.value().vt != VT_LPWSTR || name.value().pwszVal == nullptr) {
+        throw ProbeError("An audio device has no readable name.");
+    }
+    return to_utf8(name.value().pwszVal);
+}
+
+std::vector<std::string> active_endpoint_names(IMMDeviceEnumerator* enumerator, EDataFlow flow,
+                                               std::string_view what) {
+    const std::string failure = "Could not list the " + std::string(what);
+    ComPtr<IMMDeviceCollection> endpoints;
+    check(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &endpoints), failure);
+    UINT count = 0;
+    check(endpoints->GetCount(&count), failure);
+
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        ComPtr<IMMDevice> endpoint;
+        check(endpoints->Item(i, &endpoint), failure);
+        names.push_back(friendly_name(endpoint.Get()));
+    }
+    return names;
+}
+
+} // namespace
+
+AudioSurvey survey_audio() {
+    const ComApartment apartment; // declared first, so every COM object is released before it
+
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    check(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
+                           IID_PPV_ARGS(&enumerator)),
+          "The audio device enumerator is not available");
+
+    AudioSurvey survey;
+    ComPtr<IMMDevice> default_output;
+    check(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &default_output),
+          "No default output device was found");
+    survey.default_spk_name = friendly_name(default_output.Get());
+
+    // WASAPI can record any active output endpoint in loopback mode, so each one is also a
+    // loopback capture device beside the capture endpoints proper.
+    const std::vector<std::string> capture_names =
+        active_endpoint_names(enumerator.Get(), eCapture, "capture devices");
+    const std::vector<std::string> output_names =
+        active_endpoint_names(enumerator.Get(), eRender, "output devices");
+    std::vector<CaptureDevice> capture_devices;
+    for (const std::string& name : capture_names) {
+        capture_devices.push_back({name, false});
+    }
+    for (const std::string& name : output_names) {
+        capture_devices.push_back({name, true});
+    }
+    survey.loopback = has_loopback_device(capture_devices);
+    survey.speaker_count = count_speakers(output_names);
+    return survey;
+}
+
+} // namespace diagnostics

@@ -1,0 +1,59 @@
+#include "diagnostics/probes.h"
+
+#include <windows.h>
+
+#include <optional>
+
+#include "diagnostics/os_version.h"
+#include "diagnostics/wide_text_windows.h"
+
+namespace diagnostics {
+
+namespace {
+
+struct VersionRecord {
+    std::uint32_t major_version;
+    std::uint32_t build_number;
+};
+
+// RtlGetVersion tells the truth whatever the manifest says, unlike GetVersionEx.
+std::optional<VersionRecord> read_version_record() {
+    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) {
+        return std::nullopt;
+    }
+    // Through the generic function pointer type, which may be cast to any other.
+    const auto rtl_get_version = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
+    if (rtl_get_version == nullptr) {
+        return std::nullopt;
+    }
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (rtl_get_version(&info) != 0) {
+        return std::nullopt;
+    }
+    return VersionRecord{info.dwMajorVersion, info.dwBuildNumber};
+}
+
+std::string registry_release() {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                     L"CurrentVersion", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+        return "(release unknown)";
+    }
+    return to_utf8(value);
+}
+
+} // namespace
+
+std::string get_exact_os() {
+    if (const std::optional<VersionRecord> record = read_version_record()) {
+        return describe_windows_version(record->major_version, record->build_number);
+    }
+    return describe_system("Windows", registry_release());
+}
+
+} // namespace diagnostics

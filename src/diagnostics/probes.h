@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "diagnostics/probe_error.h"
+
+namespace diagnostics {
+
+struct AudioSurvey {
+    std::string default_spk_name;
+    bool loopback = false;
+    std::size_t speaker_count = 0;
+};
+
+// How long the processor query may take before it and every process it started are ended.
+inline constexpr std::chrono::milliseconds processor_query_time_limit = std::chrono::seconds(30);
+
+// The operating system as "Windows <version> (Build <n>)", or the system's name and release where
+// no Windows version record can be had. Never throws.
+std::string get_exact_os();
+
+// The processor name as the system's PowerShell reports it. Throws ProbeError.
+std::string get_cpu_name();
+std::string get_cpu_name(std::chrono::milliseconds time_limit);
+
+// The default output device's name, whether a loopback capture device exists and how many
+// output devices count as speakers. Throws ProbeError.
+AudioSurvey survey_audio();
+
+} // namespace diagnostics

@@ -1,0 +1,239 @@
+#include "diagnostics/process_windows.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "diagnostics/handle_windows.h"
+#include "diagnostics/probe_error.h"
+#include "diagnostics/wide_text_windows.h"
+
+namespace diagnostics {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::wstring system_directory() {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        throw ProbeError(describe_last_error("Could not find the system directory"));
+    }
+    return std::wstring(buffer, length);
+}
+
+std::wstring_view variable_name(std::wstring_view entry) {
+    // Entries such as "=C:=C:\dir" keep their leading '=' as part of the name.
+    return entry.substr(0, entry.find(L'=', 1));
+}
+
+bool less_by_name(const std::wstring& left, const std::wstring& right) {
+    const std::wstring_view a = variable_name(left);
+    const std::wstring_view b = variable_name(right);
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_LESS_THAN;
+}
+
+// This process's environment plus NoDefaultCurrentDirectoryInExePath, so that the shell does not
+// look for "powershell" in its working directory before PATH.
+std::vector<wchar_t> child_environment() {
+    constexpr std::wstring_view guard_name = L"NoDefaultCurrentDirectoryInExePath";
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
+            const std::wstring_view name = variable_name(entry);
+            if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), guard_name.data(),
+                                     static_cast<int>(guard_name.size()),
+                                     TRUE) != CSTR_EQUAL) {
+                entries.emplace_back(entry);
+            }
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    entries.push_back(std::wstring(guard_name) + L"=1");
+    std::stable_sort(entries.begin(), entries.end(), less_by_name);
+
+    std::vector<wchar_t> environment;
+    for (const std::wstring& entry : entries) {
+        environment.insert(environment.end(), entry.begin(), entry.end());
+        environment.push_back(L'\0');
+    }
+    environment.push_back(L'\0');
+    return environment;
+}
+
+struct Pipe {
+    UniqueHandle read;  // overlapped, ours only
+    UniqueHandle write; // inheritable, for the child
+};
+
+// A named pipe, because anonymous pipes cannot be read with a time limit.
+Pipe create_output_pipe() {
+    static unsigned serial = 0;
+    const std::wstring name = L"\\\\.\\pipe\\talvor-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(GetTickCount64()) + L"-" +
+                              std::to_wstring(++serial);
+    Pipe pipe;
+    pipe.read = UniqueHandle(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0,
+        nullptr));
+    if (!pipe.read) {
+        throw ProbeError(describe_last_error("Could not create the pipe for the command's output"));
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    pipe.write = UniqueHandle(
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
+    if (!pipe.write) {
+        throw ProbeError(describe_last_error("Could not open the pipe for the command's output"));
+    }
+    return pipe;
+}
+
+UniqueHandle create_kill_on_close_job() {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) {
+        throw ProbeError(describe_last_error("Could not create a job for the command"));
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits)) {
+        throw ProbeError(describe_last_error("Could not set up the job for the command"));
+    }
+    return job;
+}
+
+// Lets the child inherit exactly one handle, whatever else this process holds inheritable.
+class InheritList {
+  public:
+    explicit InheritList(HANDLE handle) : handle_(handle) {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
+            throw ProbeError(describe_last_error("Could not prepare the command's start-up"));
+        }
+        initialised_ = true;
+        if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &handle_,
+                                       sizeof handle_, nullptr, nullptr)) {
+            throw ProbeError(describe_last_error("Could not prepare the command's start-up"));
+        }
+    }
+    ~InheritList() {
+        if (initialised_) {
+            DeleteProcThreadAttributeList(list());
+        }
+    }
+    InheritList(const InheritList&) = delete;
+    InheritList& operator=(const InheritList&) = delete;
+
+    LPPROC_THREAD_ATTRIBUTE_LIST list() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    }
+
+  private:
+    HANDLE handle_; // the attribute list points here, so it lives as long as the list
+    std::vector<unsigned char> buffer_;
+    bool initialised_ = false;
+};
+
+DWORD milliseconds_until(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
+}
+
+// Reads the pipe until every writer has closed it. False when the deadline passed first.
+bool read_until_closed(HANDLE pipe, Clock::time_point deadline, std::string& output) {
+    UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!ready) {
+        throw ProbeError(describe_last_error("Could not wait for the command's output"));
+    }
+    char buffer[4096];
+    for (;;) {
+        OVERLAPPED request{};
+        request.hEvent = ready.get();
+        if (!ReadFile(pipe, buffer, sizeof buffer, nullptr, &request)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+                return true;
+            }
+            if (error != ERROR_IO_PENDING) {
+                throw ProbeError(describe_last_error("Could not read the command's output"));
+            }
+            if (WaitForSingleObject(ready.get(), milliseconds_until(deadline)) != WAIT_OBJECT_0) {
+                // The buffer must outlive the request, so wait until the cancel has landed.
+                DWORD ignored = 0;
+                CancelIoEx(pipe, &request);
+                GetOverlappedResult(pipe, &request, &ignored, TRUE);
+                return false;
+            }
+        }
+        DWORD received = 0;
+        if (!GetOverlappedResult(pipe, &request, &received, FALSE)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+                return true;
+            }
+            throw ProbeError(describe_last_error("Could not read the command's output"));
+        }
+        output.append(buffer, received);
+    }
+}
+
+} // namespace
+
+ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit) {
+    const Clock::time_point deadline = Clock::now() + time_limit;
+
+    // cmd.exe by its full path: COMSPEC and PATH are not ours to trust. Its working directory is
+    // the system directory, where nobody can plant a "powershell" script.
+    const std::wstring directory = system_directory();
+    const std::wstring shell = directory + L"\\cmd.exe";
+    std::wstring arguments = L"\"" + shell + L"\" /d /s /c \"" + std::wstring(command_line) + L"\"";
+    std::vector<wchar_t> environment = child_environment();
+
+    Pipe pipe = create_output_pipe();
+    UniqueHandle job = create_kill_on_close_job();
+    InheritList inherit(pipe.write.get());
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = pipe.write.get();
+    startup.lpAttributeList = inherit.list();
+
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(shell.c_str(), arguments.data(), nullptr, nullptr, TRUE,
+                        CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                            EXTENDED_STARTUPINFO_PRESENT,
+                        environment.data(), directory.c_str(), &startup.StartupInfo, &started)) {
+        throw ProbeError(describe_last_error("Could not start the command interpreter"));
+    }
+    UniqueHandle process(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    if (!AssignProcessToJobObject(job.get(), process.get())) {
+        const std::string description = describe_last_error("Could not run the command in a job");
+        TerminateProcess(process.get(), 1);
+        throw ProbeError(description);
+    }
+    ResumeThread(thread.get());
+    thread.reset();
+    pipe.write.reset(); // the child holds the only writer now, so its exit ends the output
+
+    ShellResult result;
+    const bool finished = read_until_closed(pipe.read.get(), deadline, result.output) &&
+                          WaitForSingleObject(process.get(), milliseconds_until(deadline)) ==
+                              WAIT_OBJECT_0;
+    if (!finished) {
+        // End the whole tree now and see the shell gone before reporting.
+        TerminateJobObject(job.get(), 1);
+        WaitForSingleObject(process.get(), 5000);
+        result.timed_out = true;
+        return result;
+    }
+    GetExitCodeProcess(process.get(), &result.exit_code);
+    return result;
+}
+
+} // namespace diagnostics

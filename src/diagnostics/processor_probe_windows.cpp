@@ -1,0 +1,35 @@
+#include "diagnostics/probes.h"
+
+#include "diagnostics/process_windows.h"
+#include "diagnostics/processor_name.h"
+#include "diagnostics/wide_text_windows.h"
+
+namespace diagnostics {
+
+namespace {
+
+std::string describe_duration(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0) {
+        return std::to_string(duration.count() / 1000) + " s";
+    }
+    return std::to_string(duration.count()) + " ms";
+}
+
+} // namespace
+
+std::string get_cpu_name() { return get_cpu_name(processor_query_time_limit); }
+
+std::string get_cpu_name(std::chrono::milliseconds time_limit) {
+    const ShellResult result = run_shell_command(to_wide(processor_query), time_limit);
+    if (result.timed_out) {
+        throw ProbeError("The processor query timed out after " + describe_duration(time_limit) +
+                         ".");
+    }
+    if (result.exit_code != 0) {
+        throw ProbeError("The processor query (\"" + std::string(processor_query) +
+                         "\") failed with exit status " + std::to_string(result.exit_code) + ".");
+    }
+    return processor_name_from_output(result.output);
+}
+
+} // namespace diagnostics

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace diagnostics {
+
+// The longest leading part of UTF-8 text that holds at most max_code_points code points.
+// Never cuts inside a code point.
+std::string utf8_prefix(std::string_view text, std::size_t max_code_points);
+
+// True when the bytes are well-formed UTF-8: no stray continuation bytes, truncated sequences,
+// overlong forms, surrogates or values past U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// True for the code points that Unicode gives the White_Space property.
+bool is_unicode_white_space(char32_t code_point);
+
+// Valid UTF-8 text without the white space at its two ends; inner white space stays.
+std::string_view trim_white_space(std::string_view text);
+
+} // namespace diagnostics
