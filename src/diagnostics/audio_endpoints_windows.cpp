@@ -1,10 +1,11 @@
 #include "diagnostics/probes.h"
 
 #include <windows.h>
-#include <initguid.h> // defines PKEY_Device_FriendlyName here
-#include <functiondiscoverykeys_devpkey.h>
 #include <mmdeviceapi.h>
 #include <propidl.h>
+// After mmdeviceapi.h, which declares PROPERTYKEY; initguid.h makes the key defined here.
+#include <initguid.h>
+#include <functiondiscoverykeys_devpkey.h>
 #include <wrl/client.h>
 
 #include <vector>

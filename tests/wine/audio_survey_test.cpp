@@ -1,0 +1,79 @@
+// The audio survey against the real endpoints that Wine shows for the test's PulseAudio daemon.
+
+#include "diagnostics/probes.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <regex>
+#include <thread>
+
+#include "diagnostics/wide_text_windows.h"
+
+namespace diagnostics {
+namespace {
+
+// The daemon that the test run starts has four null sinks: "Desk Speakers",
+// "Küchen Lautsprecher ♪", "Virtual Loopback Cable" and "Studio loopback bus". Wine adds one
+// more output endpoint, "PulseAudio", which follows the server's default and is the default
+// output device itself.
+TEST(AudioSurvey, ReadsTheEndpointsOfTheSoundServer) {
+    const AudioSurvey survey = survey_audio();
+    EXPECT_EQ(survey.default_spk_name, "PulseAudio");
+    EXPECT_TRUE(survey.loopback);
+    // Five output endpoints less the one with "Loopback" in its name; "loopback" counts.
+    EXPECT_EQ(survey.speaker_count, 4u);
+}
+
+// What a second CoInitializeEx says about the apartment that the survey left behind.
+HRESULT survey_and_probe(DWORD apartment_before) {
+    HRESULT probe = E_UNEXPECTED;
+    std::thread([&] {
+        const bool initialise_first = apartment_before != ~0u;
+        if (initialise_first) {
+            CoInitializeEx(nullptr, apartment_before);
+        }
+        survey_audio();
+        probe = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(probe)) {
+            CoUninitialize();
+        }
+        if (initialise_first) {
+            CoUninitialize();
+        }
+    }).join();
+    return probe;
+}
+
+TEST(AudioSurvey, WorksInAnyApartmentAndLeavesItAsItWas) {
+    EXPECT_EQ(survey_and_probe(~0u), S_OK) << "COM left initialised on a fresh thread";
+    EXPECT_EQ(survey_and_probe(COINIT_APARTMENTTHREADED), RPC_E_CHANGED_MODE)
+        << "the GUI thread's apartment changed";
+    EXPECT_EQ(survey_and_probe(COINIT_MULTITHREADED), S_FALSE);
+}
+
+TEST(WideText, RoundTripsNonAsciiNames) {
+    const std::string name = "K\xC3\xBC" "chen Lautsprecher \xE2\x99\xAA \xF0\x9F\x94\x8A";
+    EXPECT_EQ(to_wide(name), L"K\u00FCchen Lautsprecher \u266A \U0001F50A");
+    EXPECT_EQ(to_utf8(to_wide(name)), name);
+    EXPECT_EQ(to_utf8(L""), "");
+}
+
+// Run with no sound server: with Wine's ALSA fallback there is no default device; without any
+// driver there is no enumerator. Either way the survey fails with the system's message.
+TEST(AudioSurveyWithoutSoundServer, FailsWithTheSystemsDescription) {
+    try {
+        survey_audio();
+        FAIL() << "the survey found a sound system";
+    } catch (const ProbeError& error) {
+        EXPECT_TRUE(std::regex_match(
+            error.what(), std::regex("(No default output device was found|The audio device "
+                                     "enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)")))
+            << error.what();
+    }
+}
+
+} // namespace
+} // namespace diagnostics

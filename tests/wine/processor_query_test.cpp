@@ -1,0 +1,160 @@
+// The processor query against fixture powershell.cmd scripts that play the external command,
+// through the real cmd.exe.
+
+#include "diagnostics/probes.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "test_support.h"
+
+namespace diagnostics {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ScopedVariable;
+using test_support::TemporaryFolder;
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xF];
+    }
+    return text;
+}
+
+std::string helper() {
+    std::string quoted = "\"";
+    quoted += (test_support::program_folder() / "fixture_helper.exe").string();
+    quoted += '"';
+    return quoted;
+}
+
+// A batch line that writes exactly these bytes to standard output.
+std::string print_line(std::string_view bytes) { return helper() + " print " + hex(bytes) + "\r\n"; }
+
+class ProcessorQuery : public testing::Test {
+  protected:
+    // Puts a powershell.cmd with this body first on PATH (or alone on it).
+    void install_fixture(const std::string& body, bool keep_system_path = true) {
+        test_support::write_file(fixtures_.path() / "powershell.cmd", "@echo off\r\n" + body);
+        std::wstring path = fixtures_.path().wstring();
+        if (keep_system_path) {
+            path += L";" + test_support::variable(L"PATH");
+        }
+        path_.emplace(L"PATH", path);
+    }
+
+    std::string query_failure(std::chrono::milliseconds time_limit = 30s) {
+        try {
+            get_cpu_name(time_limit);
+        } catch (const ProbeError& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "the query did not fail";
+        return {};
+    }
+
+    TemporaryFolder fixtures_;
+    std::optional<ScopedVariable> path_;
+};
+
+TEST_F(ProcessorQuery, NameIsTheTrimmedOutput) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"CR LF at the end", print_line("Intel(R) Core(TM) i7-13700K\r\n"),
+         "Intel(R) Core(TM) i7-13700K"},
+        {"spaces at both ends", print_line("   AMD Ryzen 9 7950X 16-Core Processor  \r\n"),
+         "AMD Ryzen 9 7950X 16-Core Processor"},
+        {"two lines", print_line("CPU one\r\nCPU two\r\n"), "CPU one\r\nCPU two"},
+        {"non-ASCII UTF-8", print_line("AMD Ryzen\xE2\x84\xA2 9\xC2\xA0\r\n"),
+         "AMD Ryzen\xE2\x84\xA2 9"},
+        {"the shell's own echo", "echo   Intel(R) Core(TM) i5-8400 CPU @ 2.80GHz  \r\n",
+         "Intel(R) Core(TM) i5-8400 CPU @ 2.80GHz"},
+        {"no output", "rem nothing\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        install_fixture(c.body);
+        EXPECT_EQ(get_cpu_name(), c.name) << c.what;
+    }
+}
+
+TEST_F(ProcessorQuery, FailuresCarryADescription) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string description;
+    };
+    const std::string failed_with = "The processor query (\"powershell (Get-CimInstance "
+                                    "Win32_Processor).Name\") failed with exit status ";
+    const Case cases[] = {
+        {"invalid UTF-8", print_line("Intel\xAE Core\r\n"),
+         "The processor query printed text that is not valid UTF-8."},
+        {"non-zero exit after a name", print_line("Intel(R) Core(TM) i7\r\n") + "exit /b 3\r\n",
+         failed_with + "3."},
+    };
+    for (const Case& c : cases) {
+        install_fixture(c.body);
+        EXPECT_EQ(query_failure(), c.description) << c.what;
+    }
+}
+
+TEST_F(ProcessorQuery, FailsWhereNoPowerShellCanBeFound) {
+    // An empty folder as the whole PATH: the shell finds no command named powershell.
+    ScopedVariable path(L"PATH", fixtures_.path().wstring());
+    EXPECT_EQ(query_failure().rfind("The processor query (\"powershell", 0), 0u);
+}
+
+TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
+    const std::filesystem::path pid_file = fixtures_.path() / "helper.pid";
+    install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(query_failure(2s), "The processor query timed out after 2 s.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+
+    // The helper is the shell's child; the job must have ended it too.
+    unsigned long pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_NE(pid, 0u) << "the hanging helper never started";
+    const HANDLE helper_process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (helper_process != nullptr) {
+        EXPECT_EQ(WaitForSingleObject(helper_process, 2000), WAIT_OBJECT_0)
+            << "the helper still runs";
+        CloseHandle(helper_process);
+    }
+}
+
+TEST_F(ProcessorQuery, ScriptPlantedInTheCurrentFolderDoesNotRun) {
+    install_fixture(print_line("Genuine CPU\r\n"));
+    TemporaryFolder planted;
+    const std::filesystem::path marker = planted.path() / "planted-ran.txt";
+    for (const char* name : {"powershell.bat", "powershell.cmd", "powershell.exe"}) {
+        test_support::write_file(planted.path() / name, "@echo off\r\necho ran > \"" +
+                                                            marker.string() +
+                                                            "\"\r\necho Planted CPU\r\n");
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(planted.path());
+    const std::string name = get_cpu_name();
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(name, "Genuine CPU");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+} // namespace
+} // namespace diagnostics

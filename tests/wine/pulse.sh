@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Starts or stops a private PulseAudio daemon whose null sinks are the test machine's speakers.
+#   pulse.sh start DIR [SINK_DESCRIPTION...]   DIR becomes XDG_RUNTIME_DIR; clients connect to
+#                                              unix:DIR/pulse/native
+#   pulse.sh stop DIR
+set -eu
+action=$1
+dir=$2
+shift 2
+export XDG_RUNTIME_DIR=$dir
+export PULSE_SERVER="unix:$dir/pulse/native"
+
+stop() {
+    if [ -f "$dir/daemon.pid" ]; then
+        pid=$(cat "$dir/daemon.pid")
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$pid" 2>/dev/null || true
+        rm -f "$dir/daemon.pid"
+    fi
+}
+
+case "$action" in
+start)
+    stop
+    mkdir -p "$dir"
+    chmod 700 "$dir"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+        -L "module-native-protocol-unix auth-anonymous=1" \
+        </dev/null >"$dir/daemon.log" 2>&1 &
+    echo $! >"$dir/daemon.pid"
+    for _ in $(seq 100); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! pactl info >/dev/null 2>&1; then
+        echo "PulseAudio did not start; its log:" >&2
+        cat "$dir/daemon.log" >&2
+        stop
+        exit 1
+    fi
+    number=0
+    for description in "$@"; do
+        number=$((number + 1))
+        pactl load-module module-null-sink "sink_name=sink$number" \
+            "sink_properties=\"device.description='$description'\"" >/dev/null
+    done
+    ;;
+stop)
+    stop
+    ;;
+*)
+    echo "usage: $0 start|stop DIR [SINK_DESCRIPTION...]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# talvor-report.exe end to end under Wine: standard output, standard error and exit status as a
+# user sees them, with fixture powershell.cmd scripts and the test's PulseAudio daemon.
+#   report_e2e.sh REPORT_EXE
+set -u
+report_exe=$1
+wine_run="$(dirname "$0")/wine-run"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# fixture NAME LINE...: a folder with a powershell.cmd of these lines (CR LF ends).
+fixture() {
+    local name=$1
+    shift
+    mkdir -p "$work/$name"
+    { printf '@echo off\r\n'; printf '%s\r\n' "$@"; } >"$work/$name/powershell.cmd"
+}
+
+# run FIXTURE [VAR=VALUE...]: runs the report; leaves out, err and status.
+run() {
+    local folder=$1
+    shift
+    env "$@" WINEPATH="$(windows_path "$work/$folder")" "$wine_run" "$report_exe" \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out"; printf x)
+    err=$(cat "$work/err"; printf x)
+    out=${out%x}
+    err=${err%x}
+}
+
+check() {
+    local what=$1 expected=$2 actual=$3
+    if [ "$expected" == "$actual" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what"
+        diff <(printf '%s' "$expected" | od -c) <(printf '%s' "$actual" | od -c) | head -20
+    fi
+}
+
+check_match() {
+    local what=$1 pattern=$2 actual=$3
+    if [[ "$actual" =~ $pattern ]]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $what: $(printf '%q' "$actual") does not match $pattern"
+    fi
+}
+
+# crlf VAR LINE...: the lines as a Windows program prints them.
+crlf() {
+    local var=$1
+    shift
+    printf -v "$var" '%s\r\n' "$@"
+}
+
+fixture good 'echo   13th Gen Intel(R) Core(TM) i7-13700K  '
+run good
+check "report exit status" 0 "$status"
+crlf expected \
+    '--- SYSTEM IDENTITY ---' \
+    'OS: Windows 10 (Build 18362)' \
+    'CPU: 13th Gen Intel(R) Core(TM) i7-13700K' \
+    'Performance Grade: Excellent (13th Gen)' \
+    '' \
+    '--- AUDIO CAPABILITY ---' \
+    'Primary Device: PulseAudio...' \
+    'Loopback Driver: FOUND ✅' \
+    'Connected Speakers: 4' \
+    '' \
+    '--- SYNC STRESS FORECAST ---' \
+    'Safe Device Limit: Up to 3 devices' \
+    'Estimated Sync Lag: High (Hardware Bandwidth Choke)' \
+    '' \
+    'Pro Tip: Use 3 speakers for best sync. Beyond that, use AUX/Wired.'
+check "report on standard output" "$expected" "$out"
+check "nothing on standard error" "" "$err"
+
+fixture failing 'echo Intel(R) Core(TM) i7' 'exit /b 1'
+run failing
+check "failed query exit status" 1 "$status"
+crlf expected 'Error during analysis: The processor query ("powershell (Get-CimInstance Win32_Processor).Name") failed with exit status 1.'
+check "failed query error line" "$expected" "$err"
+check "no report after a failure" "" "$out"
+
+run good PULSE_SERVER="unix:$work/no-server"
+check "no sound server exit status" 1 "$status"
+check_match "no sound server error line" \
+    $'^Error during analysis: (No default output device was found|The audio device enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)\r\n$' \
+    "$err"
+check "no report without a sound server" "" "$out"
+
+echo "report end to end: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

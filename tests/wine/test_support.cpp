@@ -1,0 +1,62 @@
+#include "test_support.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace test_support {
+
+TemporaryFolder::TemporaryFolder() {
+    static unsigned serial = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("talvor-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++serial));
+    std::filesystem::create_directories(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+std::filesystem::path program_folder() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring variable(const wchar_t* name) {
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0) {
+        return {};
+    }
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), size));
+    return value;
+}
+
+ScopedVariable::ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    had_value_ = GetEnvironmentVariableW(name, nullptr, 0) != 0;
+    old_value_ = variable(name);
+    SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedVariable::~ScopedVariable() {
+    SetEnvironmentVariableW(name_.c_str(), had_value_ ? old_value_.c_str() : nullptr);
+}
+
+} // namespace test_support
