@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian: CMake, the MinGW-w64 cross
+# compiler, Wine, PulseAudio, Xvfb and GoogleTest's sources. Uses sudo only when not root.
+#   install-deps.sh [--benchmark]   also fetch Google Benchmark's Debian sources
+set -eu
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+packages=(
+    cmake ninja-build g++ googletest
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    wine wine64
+    pulseaudio pulseaudio-utils
+    xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    as_root apt-get -qq update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+fi
+
+# Google Benchmark has to be cross-built too, so it comes from Debian's source package.
+benchmark_dir=/usr/local/src/google-benchmark
+if [ "${1:-}" = "--benchmark" ] && [ ! -f "$benchmark_dir/CMakeLists.txt" ]; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$codename" | as_root tee /etc/apt/sources.list.d/talvor-deb-src.sources >/dev/null
+        as_root apt-get -qq update
+    fi
+    dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q "install ok installed" ||
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends dpkg-dev
+    scratch=$(mktemp -d)
+    (cd "$scratch" && apt-get source benchmark >/dev/null 2>&1)
+    as_root mkdir -p "$(dirname "$benchmark_dir")"
+    as_root cp -r "$scratch"/benchmark-*/ "$benchmark_dir"
+    rm -rf "$scratch"
+fi
