@@ -29,7 +29,8 @@ class ComApartment {
             return; // a multithreaded apartment serves just as well
         }
         if (FAILED(result)) {
-            throw ProbeError(describe_failure("Could not initialise COM for the audio survey", result));
+            throw ProbeError(
+                describe_failure("Could not initialise COM for the audio survey", result));
         }
         initialised_ = true; // S_OK and S_FALSE both take a reference
     }

@@ -43,8 +43,7 @@ std::vector<wchar_t> child_environment() {
         for (const wchar_t* entry = block; *entry != L'\0'; entry += wcslen(entry) + 1) {
             const std::wstring_view name = variable_name(entry);
             if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), guard_name.data(),
-                                     static_cast<int>(guard_name.size()),
-                                     TRUE) != CSTR_EQUAL) {
+                                     static_cast<int>(guard_name.size()), TRUE) != CSTR_EQUAL) {
                 entries.emplace_back(entry);
             }
         }
@@ -76,8 +75,8 @@ Pipe create_output_pipe() {
     Pipe pipe;
     pipe.read = UniqueHandle(CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0,
-        nullptr));
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536,
+        0, nullptr));
     if (!pipe.read) {
         throw ProbeError(describe_last_error("Could not create the pipe for the command's output"));
     }
@@ -140,7 +139,8 @@ class InheritList {
 
 DWORD milliseconds_until(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
+    return left.count() <= 0 ? 0
+                             : static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
 }
 
 // Reads the pipe until every writer has closed it. False when the deadline passed first.
@@ -183,7 +183,8 @@ bool read_until_closed(HANDLE pipe, Clock::time_point deadline, std::string& out
 
 } // namespace
 
-ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit) {
+ShellResult run_shell_command(std::wstring_view command_line,
+                              std::chrono::milliseconds time_limit) {
     const Clock::time_point deadline = Clock::now() + time_limit;
 
     // cmd.exe by its full path: COMSPEC and PATH are not ours to trust. Its working directory is
@@ -222,9 +223,9 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     pipe.write.reset(); // the child holds the only writer now, so its exit ends the output
 
     ShellResult result;
-    const bool finished = read_until_closed(pipe.read.get(), deadline, result.output) &&
-                          WaitForSingleObject(process.get(), milliseconds_until(deadline)) ==
-                              WAIT_OBJECT_0;
+    const bool finished =
+        read_until_closed(pipe.read.get(), deadline, result.output) &&
+        WaitForSingleObject(process.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
     if (!finished) {
         // End the whole tree now and see the shell gone before reporting.
         TerminateJobObject(job.get(), 1);

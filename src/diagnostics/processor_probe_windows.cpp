@@ -17,7 +17,9 @@ std::string describe_duration(std::chrono::milliseconds duration) {
 
 } // namespace
 
-std::string get_cpu_name() { return get_cpu_name(processor_query_time_limit); }
+std::string get_cpu_name() {
+    return get_cpu_name(processor_query_time_limit);
+}
 
 std::string get_cpu_name(std::chrono::milliseconds time_limit) {
     const ShellResult result = run_shell_command(to_wide(processor_query), time_limit);

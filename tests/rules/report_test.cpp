@@ -37,7 +37,7 @@ TEST(GradeCpu, LooksForTheDigitPairAnywhere) {
         {"13th Gen Intel(R) Core(TM) i7-13700K", "Excellent (13th Gen)"},
         {"AMD Ryzen 7 5800X3D 8-Core Processor", "Standard"},
         {"Intel(R) Core(TM) i5-8135U CPU @ 1.60GHz", "Excellent (13th Gen)"}, // only in the model
-        {"Intel(R) Xeon(R) CPU @ 2.13GHz", "Excellent (13th Gen)"},            // only in a frequency
+        {"Intel(R) Xeon(R) CPU @ 2.13GHz", "Excellent (13th Gen)"},           // only in a frequency
         {"Intel(R) Core(TM) i3-1 3", "Standard"},
         {"", "Standard"},
     };
@@ -53,12 +53,9 @@ TEST(ForecastSync, LimitIsTwoOrThreeAndLagFollowsTheCount) {
         const char* potential_lag;
     };
     const Case cases[] = {
-        {0, 2, "Near Zero (Studio Quality)"},
-        {1, 2, "Near Zero (Studio Quality)"},
-        {2, 2, "Near Zero (Studio Quality)"},
-        {3, 3, "Minor (Bluetooth Jitter possible)"},
-        {4, 3, "High (Hardware Bandwidth Choke)"},
-        {100, 3, "High (Hardware Bandwidth Choke)"},
+        {0, 2, "Near Zero (Studio Quality)"},      {1, 2, "Near Zero (Studio Quality)"},
+        {2, 2, "Near Zero (Studio Quality)"},      {3, 3, "Minor (Bluetooth Jitter possible)"},
+        {4, 3, "High (Hardware Bandwidth Choke)"}, {100, 3, "High (Hardware Bandwidth Choke)"},
     };
     for (const Case& c : cases) {
         const SyncForecast forecast = forecast_sync(c.speaker_count);
@@ -68,8 +65,8 @@ TEST(ForecastSync, LimitIsTwoOrThreeAndLagFollowsTheCount) {
 }
 
 TEST(BuildReport, ElevenElementsWithEmptyLinesBeforeLaterHeadings) {
-    const std::string report =
-        build_report(sample_facts(), "Excellent (13th Gen)", 3, "Minor (Bluetooth Jitter possible)");
+    const std::string report = build_report(sample_facts(), "Excellent (13th Gen)", 3,
+                                            "Minor (Bluetooth Jitter possible)");
     const std::vector<std::string> expected = {
         "--- SYSTEM IDENTITY ---",
         "OS: Windows 11 (Build 22631)",

@@ -37,21 +37,21 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsTheRest) {
     const Case cases[] = {
         {"", true},
         {"Intel(R) Core(TM)", true},
-        {"\xC3\xA4", true},                // U+00E4
-        {"\xEF\xBF\xBD", true},            // U+FFFD itself is fine
-        {"\xF4\x8F\xBF\xBF", true},        // U+10FFFF
-        {"\xE9", false},                   // Latin-1 byte
-        {"\x80", false},                   // stray continuation
-        {"\xC3", false},                   // truncated at the end
-        {"\xE2\x82", false},               // truncated three-byte form
-        {"\xE2\x28\xA1", false},           // bad continuation
-        {"\xC0\xAF", false},               // overlong '/'
-        {"\xE0\x80\xAF", false},           // overlong three-byte form
-        {"\xF0\x80\x80\xAF", false},       // overlong four-byte form
-        {"\xED\xA0\x80", false},           // surrogate U+D800
-        {"\xF4\x90\x80\x80", false},       // past U+10FFFF
-        {"\xF5\x80\x80\x80", false},       // lead byte that never occurs
-        {std::string("a\0b", 3), true},    // NUL is a code point like any other
+        {"\xC3\xA4", true},             // U+00E4
+        {"\xEF\xBF\xBD", true},         // U+FFFD itself is fine
+        {"\xF4\x8F\xBF\xBF", true},     // U+10FFFF
+        {"\xE9", false},                // Latin-1 byte
+        {"\x80", false},                // stray continuation
+        {"\xC3", false},                // truncated at the end
+        {"\xE2\x82", false},            // truncated three-byte form
+        {"\xE2\x28\xA1", false},        // bad continuation
+        {"\xC0\xAF", false},            // overlong '/'
+        {"\xE0\x80\xAF", false},        // overlong three-byte form
+        {"\xF0\x80\x80\xAF", false},    // overlong four-byte form
+        {"\xED\xA0\x80", false},        // surrogate U+D800
+        {"\xF4\x90\x80\x80", false},    // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},    // lead byte that never occurs
+        {std::string("a\0b", 3), true}, // NUL is a code point like any other
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
@@ -68,8 +68,15 @@ TEST(ProcessorNameFromOutput, TrimsUnicodeWhiteSpaceAtTheEndsOnly) {
         {"   AMD Ryzen 9 7950X  \r\n", "AMD Ryzen 9 7950X"},
         {"\t\v\fCPU\n\n", "CPU"},
         {"CPU one\r\nCPU two\r\n", "CPU one\r\nCPU two"},
-        {"\xC2\xA0\xE2\x80\x83" "CPU  A\xE3\x80\x80" "B\xE2\x80\xA8\xC2\x85", "CPU  A\xE3\x80\x80" "B"},
-        {"\xE2\x80\x8B" "CPU", "\xE2\x80\x8B" "CPU"}, // zero width space is not White_Space
+        {"\xC2\xA0\xE2\x80\x83"
+         "CPU  A\xE3\x80\x80"
+         "B\xE2\x80\xA8\xC2\x85",
+         "CPU  A\xE3\x80\x80"
+         "B"},
+        {"\xE2\x80\x8B"
+         "CPU",
+         "\xE2\x80\x8B"
+         "CPU"}, // zero width space is not White_Space
         {"Ryzen \xE2\x84\xA2\r\n", "Ryzen \xE2\x84\xA2"},
         {" \r\n", ""},
         {"", ""},

@@ -55,7 +55,8 @@ TEST(AudioSurvey, WorksInAnyApartmentAndLeavesItAsItWas) {
 }
 
 TEST(WideText, RoundTripsNonAsciiNames) {
-    const std::string name = "K\xC3\xBC" "chen Lautsprecher \xE2\x99\xAA \xF0\x9F\x94\x8A";
+    const std::string name = "K\xC3\xBC"
+                             "chen Lautsprecher \xE2\x99\xAA \xF0\x9F\x94\x8A";
     EXPECT_EQ(to_wide(name), L"K\u00FCchen Lautsprecher \u266A \U0001F50A");
     EXPECT_EQ(to_utf8(to_wide(name)), name);
     EXPECT_EQ(to_utf8(L""), "");

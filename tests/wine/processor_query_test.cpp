@@ -40,7 +40,9 @@ std::string helper() {
 }
 
 // A batch line that writes exactly these bytes to standard output.
-std::string print_line(std::string_view bytes) { return helper() + " print " + hex(bytes) + "\r\n"; }
+std::string print_line(std::string_view bytes) {
+    return helper() + " print " + hex(bytes) + "\r\n";
+}
 
 class ProcessorQuery : public testing::Test {
   protected:

@@ -28,7 +28,9 @@ start)
     stop
     mkdir -p "$dir"
     chmod 700 "$dir"
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+    # Each null sink takes descriptors; the default limit of 256 stops at about 60 sinks.
+    printf 'rlimit-nofile = 4096\n' >"$dir/daemon.conf"
+    PULSE_CONFIG="$dir/daemon.conf" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
         -L "module-native-protocol-unix auth-anonymous=1" \
         </dev/null >"$dir/daemon.log" 2>&1 &
     echo $! >"$dir/daemon.pid"

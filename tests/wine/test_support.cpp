@@ -8,9 +8,9 @@ namespace test_support {
 
 TemporaryFolder::TemporaryFolder() {
     static unsigned serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("talvor-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++serial));
+    path_ =
+        std::filesystem::temp_directory_path() /
+        ("talvor-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial));
     std::filesystem::create_directories(path_);
 }
 
