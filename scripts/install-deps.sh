@@ -17,7 +17,7 @@ packages=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
     pulseaudio pulseaudio-utils
-    xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core
+    xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

@@ -3,19 +3,14 @@
 #include <string>
 
 #include "diagnostics/wide_text_windows.h"
+#include "line_ends.h"
 
 void write_text(DWORD standard_handle, std::string_view utf8) {
     const HANDLE handle = GetStdHandle(standard_handle);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return;
     }
-    std::string text;
-    for (const char c : utf8) {
-        if (c == '\n') {
-            text += '\r';
-        }
-        text += c;
-    }
+    const std::string text = with_crlf_line_ends(utf8);
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
         const std::wstring wide = diagnostics::to_wide(text);

@@ -1,0 +1,63 @@
+#include "fonts.h"
+
+#include <cwchar>
+#include <initializer_list>
+
+namespace {
+
+bool is_installed(const wchar_t* face) {
+    LOGFONTW query{};
+    query.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(query.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    const HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(
+        screen, &query,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
+            *reinterpret_cast<bool*>(found_flag) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+const wchar_t* first_installed(std::initializer_list<const wchar_t*> faces) {
+    for (const wchar_t* face : faces) {
+        if (is_installed(face)) {
+            return face;
+        }
+    }
+    return *faces.begin(); // the font mapper then picks by pitch and family
+}
+
+} // namespace
+
+Font create_font(const FontSpec& spec, UINT dpi) {
+    const wchar_t* face = nullptr;
+    BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
+    switch (spec.typeface) {
+    case Typeface::arial:
+        face = first_installed(
+            {L"Arial", L"Liberation Sans", L"Arimo", L"Helvetica", L"DejaVu Sans", L"Tahoma"});
+        pitch_and_family = VARIABLE_PITCH | FF_SWISS;
+        break;
+    case Typeface::consolas:
+        face = first_installed({L"Consolas", L"Liberation Mono", L"DejaVu Sans Mono", L"Cousine",
+                                L"Courier New", L"Lucida Console"});
+        pitch_and_family = FIXED_PITCH | FF_MODERN;
+        break;
+    case Typeface::emoji:
+        face = first_installed({L"Segoe UI Emoji", L"Segoe UI Symbol", L"Noto Emoji", L"Symbola"});
+        break;
+    }
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(spec.size, static_cast<int>(dpi), 96);
+    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = spec.italic ? TRUE : FALSE;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    font.lfPitchAndFamily = pitch_and_family;
+    wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    return Font(CreateFontIndirectW(&font));
+}

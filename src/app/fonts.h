@@ -1,0 +1,19 @@
+#pragma once
+
+#include <windows.h>
+
+#include "gdi_objects.h"
+
+// The typefaces the window asks for, each with look-alikes for systems that lack it.
+enum class Typeface { arial, consolas, emoji };
+
+struct FontSpec {
+    Typeface typeface;
+    int size; // pixels at 96 DPI
+    bool bold = false;
+    bool italic = false;
+};
+
+// Creates the font at the given DPI from the first installed face of the typeface's family,
+// keeping its nature (proportional sans-serif, monospaced) where none is installed.
+Font create_font(const FontSpec& spec, UINT dpi);

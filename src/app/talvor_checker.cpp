@@ -1,0 +1,551 @@
+#include "talvor_checker.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <dwmapi.h>
+#include <gdiplus.h>
+#include <uxtheme.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "diagnostics/diagnostic.h"
+#include "diagnostics/probes.h"
+#include "diagnostics/report.h"
+#include "diagnostics/wide_text_windows.h"
+#include "emoji_text.h"
+#include "fonts.h"
+#include "line_ends.h"
+
+namespace {
+
+constexpr const wchar_t* frame_class_name = L"TalvorProFrame";
+constexpr const wchar_t* window_title = L"Talvor Pro Diagnostic & Stress Analyzer";
+constexpr const char* header_text = "\U0001F6E1\uFE0F Talvor Pro Diagnostic";
+constexpr const char* ready_text = "Ready to Scan System";
+constexpr const wchar_t* run_label = L"RUN FULL DIAGNOSTIC";
+constexpr const wchar_t* running_label = L"Analyzing Hardware...";
+constexpr const wchar_t* rerun_label = L"RE-RUN ANALYZER";
+
+// Sizes in pixels at 96 DPI.
+constexpr int client_width = 600;
+constexpr int client_height = 550;
+constexpr int frame_corner_radius = 15;
+constexpr int button_corner_radius = 8;
+constexpr int results_height = 220;
+constexpr int button_height = 50;
+constexpr int button_min_width = 140;
+constexpr int button_padding = 24;
+
+constexpr appearance::Rgb frame_fill = 0x1E1E1E;
+constexpr appearance::Rgb results_fill = 0x121212;
+constexpr appearance::Rgb tip_colour = 0x2CC985;
+
+constexpr FontSpec label_font{Typeface::arial, 24, true};
+constexpr FontSpec status_font{Typeface::arial, 16, true};
+constexpr FontSpec results_font{Typeface::consolas, 12};
+constexpr FontSpec tip_font{Typeface::arial, 13, false, true};
+constexpr FontSpec button_font{Typeface::arial, 15, true};
+
+constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+                               WS_CLIPCHILDREN; // no sizing border, no maximise box
+constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
+
+COLORREF colour(appearance::Rgb rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+Gdiplus::Color gdiplus_colour(appearance::Rgb rgb) {
+    return Gdiplus::Color(255, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+template <typename Function> Function user32_function(const char* name) {
+    // Through the generic function pointer type, which may be cast to any other.
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// Per-monitor DPI where Windows 10 offers it, the system DPI before that.
+UINT dpi_for(HWND window) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto get_dpi_for_window =
+        user32_function<GetDpiForWindowFunction>("GetDpiForWindow");
+    if (get_dpi_for_window != nullptr) {
+        return get_dpi_for_window(window);
+    }
+    const HDC dc = GetDC(window);
+    const UINT dpi = static_cast<UINT>(GetDeviceCaps(dc, LOGPIXELSY));
+    ReleaseDC(window, dc);
+    return dpi;
+}
+
+SIZE window_size_for_client(int width, int height, UINT dpi) {
+    using AdjustFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust_for_dpi = user32_function<AdjustFunction>("AdjustWindowRectExForDpi");
+    RECT rect{0, 0, width, height};
+    if (adjust_for_dpi != nullptr) {
+        adjust_for_dpi(&rect, window_style, FALSE, window_ex_style, dpi);
+    } else {
+        AdjustWindowRectEx(&rect, window_style, FALSE, window_ex_style);
+    }
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+int line_height(HFONT font) {
+    const HDC screen = GetDC(nullptr);
+    TEXTMETRICW metrics{};
+    {
+        SelectedObject selected(screen, font);
+        GetTextMetricsW(screen, &metrics);
+    }
+    ReleaseDC(nullptr, screen);
+    return metrics.tmHeight;
+}
+
+int text_width(HFONT font, const wchar_t* text) {
+    const HDC screen = GetDC(nullptr);
+    SIZE size{};
+    {
+        SelectedObject selected(screen, font);
+        GetTextExtentPoint32W(screen, text, static_cast<int>(wcslen(text)), &size);
+    }
+    ReleaseDC(nullptr, screen);
+    return size.cx;
+}
+
+void fill_rounded_rect(HDC dc, const RECT& rect, int radius, appearance::Rgb fill) {
+    Gdiplus::Graphics graphics(dc);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const auto x = static_cast<Gdiplus::REAL>(rect.left);
+    const auto y = static_cast<Gdiplus::REAL>(rect.top);
+    const auto width = static_cast<Gdiplus::REAL>(rect.right - rect.left - 1);
+    const auto height = static_cast<Gdiplus::REAL>(rect.bottom - rect.top - 1);
+    const auto diameter = static_cast<Gdiplus::REAL>(2 * radius);
+    Gdiplus::GraphicsPath path;
+    path.AddArc(x, y, diameter, diameter, 180, 90);
+    path.AddArc(x + width - diameter, y, diameter, diameter, 270, 90);
+    path.AddArc(x + width - diameter, y + height - diameter, diameter, diameter, 0, 90);
+    path.AddArc(x, y + height - diameter, diameter, diameter, 90, 90);
+    path.CloseFigure();
+    Gdiplus::SolidBrush brush(gdiplus_colour(fill));
+    graphics.FillPath(&brush, &path);
+}
+
+void register_classes(HINSTANCE instance, WNDPROC window_proc, WNDPROC frame_proc) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, TalvorProChecker::class_name, &existing)) {
+        return;
+    }
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_proc;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    window_class.hIconSm = window_class.hIcon;
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = TalvorProChecker::class_name;
+    WNDCLASSEXW frame_class = window_class;
+    frame_class.style = CS_HREDRAW | CS_VREDRAW;
+    frame_class.lpfnWndProc = frame_proc;
+    frame_class.hIcon = nullptr;
+    frame_class.hIconSm = nullptr;
+    frame_class.lpszClassName = frame_class_name;
+    if (!RegisterClassExW(&window_class) || !RegisterClassExW(&frame_class)) {
+        throw std::runtime_error(diagnostics::describe_last_error("Cannot register the window"));
+    }
+}
+
+// Clicks and key presses that queued up while a run held the thread were meant for a button
+// that was disabled then; delivered now, they would start another run.
+void drop_queued_input() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    }
+}
+
+} // namespace
+
+TalvorProChecker::TalvorProChecker(HINSTANCE instance)
+    : instance_(instance), palette_(appearance::palette()) {
+    Gdiplus::GdiplusStartupInput gdiplus_input;
+    Gdiplus::GdiplusStartup(&gdiplus_token_, &gdiplus_input, nullptr);
+    window_brush_.reset(CreateSolidBrush(colour(palette_.window)));
+    frame_brush_.reset(CreateSolidBrush(colour(frame_fill)));
+    text_box_brush_.reset(CreateSolidBrush(colour(results_fill)));
+
+    register_classes(instance_, window_proc, frame_proc);
+    // The base window first; its properties and widgets follow.
+    CreateWindowExW(window_ex_style, class_name, L"", window_style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
+    if (window_ == nullptr) {
+        Gdiplus::GdiplusShutdown(gdiplus_token_);
+        throw std::runtime_error(diagnostics::describe_last_error("Cannot create the window"));
+    }
+    apply_window_properties();
+    create_widgets();
+    apply_dpi(dpi_);
+}
+
+TalvorProChecker::~TalvorProChecker() {
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+    Gdiplus::GdiplusShutdown(gdiplus_token_);
+}
+
+std::string TalvorProChecker::get_exact_os() const {
+    return diagnostics::get_exact_os();
+}
+
+void TalvorProChecker::apply_window_properties() {
+    SetWindowTextW(window_, window_title);
+    dpi_ = dpi_for(window_);
+    const SIZE size = window_size_for_client(client_width, client_height, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // A dark title bar to match (attribute 20 from Windows 10 20H1, 19 before it).
+    const BOOL dark = appearance::appearance_mode() == appearance::Mode::dark;
+    if (FAILED(DwmSetWindowAttribute(window_, 20, &dark, sizeof dark))) {
+        DwmSetWindowAttribute(window_, 19, &dark, sizeof dark);
+    }
+}
+
+void TalvorProChecker::create_widgets() {
+    const auto create = [this](DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
+                               DWORD style, HWND parent, int id) {
+        const HWND control = CreateWindowExW(
+            ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, this);
+        if (control == nullptr) {
+            throw std::runtime_error(diagnostics::describe_last_error("Cannot create a control"));
+        }
+        return control;
+    };
+    label_ = create(0, L"STATIC", diagnostics::to_wide(header_text).c_str(), SS_OWNERDRAW, window_,
+                    label_id);
+    main_frame_ =
+        create(WS_EX_CONTROLPARENT, frame_class_name, L"", WS_CLIPCHILDREN, window_, main_frame_id);
+    status_text_ = create(0, L"STATIC", diagnostics::to_wide(ready_text).c_str(), SS_OWNERDRAW,
+                          main_frame_, status_text_id);
+    // Read-only from the start; only a run changes the text, which can still be copied.
+    results_ = create(0, L"EDIT", L"",
+                      WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
+                      main_frame_, results_id);
+    SendMessageW(results_, EM_SETLIMITTEXT, 0, 0);
+    SetWindowTheme(results_, L"DarkMode_Explorer", nullptr); // dark scroll bar where offered
+    rec_box_ = create(0, L"STATIC", L"", SS_OWNERDRAW, main_frame_, rec_box_id);
+    run_btn_ = create(0, L"BUTTON", run_label, BS_OWNERDRAW | WS_TABSTOP, window_, run_btn_id);
+    SetWindowSubclass(run_btn_, button_proc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TalvorProChecker::apply_dpi(UINT dpi) {
+    dpi_ = dpi;
+    label_font_ = create_font(label_font, dpi);
+    label_emoji_font_ = create_font({Typeface::emoji, label_font.size}, dpi);
+    status_font_ = create_font(status_font, dpi);
+    status_emoji_font_ = create_font({Typeface::emoji, status_font.size}, dpi);
+    results_font_ = create_font(results_font, dpi);
+    tip_font_ = create_font(tip_font, dpi);
+    button_font_ = create_font(button_font, dpi);
+
+    SendMessageW(results_, WM_SETFONT, reinterpret_cast<WPARAM>(results_font_.get()), TRUE);
+    const int margin = MulDiv(6, static_cast<int>(dpi), 96);
+    SendMessageW(results_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELPARAM(margin, margin));
+    layout();
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+// A top-to-bottom stack: header, frame (taking all spare height), button at the bottom; inside
+// the frame the status line, the results box and the tip line.
+void TalvorProChecker::layout() {
+    const auto scale = [this](int pixels) {
+        return MulDiv(pixels, static_cast<int>(dpi_), 96);
+    };
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int width = client.right;
+
+    int y = scale(20);
+    const int label_height =
+        std::max(line_height(label_font_.get()), line_height(label_emoji_font_.get()));
+    MoveWindow(label_, 0, y, width, label_height, FALSE);
+    y += label_height + scale(20);
+
+    int button_width = scale(button_min_width);
+    for (const wchar_t* text : {run_label, running_label, rerun_label}) {
+        button_width = std::max(button_width,
+                                text_width(button_font_.get(), text) + 2 * scale(button_padding));
+    }
+    const int button_top = client.bottom - scale(20) - scale(button_height);
+    MoveWindow(run_btn_, (width - button_width) / 2, button_top, button_width, scale(button_height),
+               FALSE);
+
+    const int frame_top = y + scale(10);
+    const int frame_width = width - 2 * scale(30);
+    const int frame_height = std::max(0, button_top - scale(20) - scale(10) - frame_top);
+    MoveWindow(main_frame_, scale(30), frame_top, frame_width, frame_height, FALSE);
+
+    int inner = scale(15);
+    const int status_height =
+        std::max(line_height(status_font_.get()), line_height(status_emoji_font_.get()));
+    MoveWindow(status_text_, 0, inner, frame_width, status_height, FALSE);
+    inner += status_height + scale(15) + scale(10);
+    MoveWindow(results_, scale(20), inner, frame_width - 2 * scale(20), scale(results_height),
+               FALSE);
+    inner += scale(results_height) + scale(10) + scale(10);
+    MoveWindow(rec_box_, 0, inner, frame_width, line_height(tip_font_.get()), FALSE);
+}
+
+void TalvorProChecker::run_pro_check() {
+    const bool button_had_focus = GetFocus() == run_btn_;
+    EnableWindow(run_btn_, FALSE);
+    SetWindowTextW(run_btn_, running_label);
+    SendMessageW(results_, EM_SETREADONLY, FALSE, 0);
+    SetWindowTextW(results_, L"");
+
+    const std::string os_info = get_exact_os();
+    try {
+        const diagnostics::DiagnosticOutcome outcome = diagnostics::run_diagnostic(os_info);
+        insert_at_start(results_, outcome.report);
+        set_text(status_text_, std::string(diagnostics::success_status));
+        set_text(rec_box_, outcome.tip);
+    } catch (const std::exception& failure) {
+        insert_at_start(results_, std::string(diagnostics::error_prefix) + failure.what());
+        set_text(status_text_, std::string(diagnostics::failure_status));
+    }
+
+    SendMessageW(results_, EM_SETREADONLY, TRUE, 0);
+    drop_queued_input();
+    SetWindowTextW(run_btn_, rerun_label);
+    EnableWindow(run_btn_, TRUE);
+    if (button_had_focus) {
+        SetFocus(run_btn_);
+    }
+}
+
+void TalvorProChecker::set_text(HWND control, const std::string& utf8) {
+    SetWindowTextW(control, diagnostics::to_wide(utf8).c_str());
+    InvalidateRect(control, nullptr, TRUE);
+}
+
+void TalvorProChecker::insert_at_start(HWND edit, const std::string& utf8) {
+    const std::wstring text = diagnostics::to_wide(with_crlf_line_ends(utf8));
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+LRESULT CALLBACK TalvorProChecker::window_proc(HWND window, UINT message, WPARAM wparam,
+                                               LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<TalvorProChecker*>(
+            reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<TalvorProChecker*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_ = nullptr;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return self->handle_window_message(message, wparam, lparam);
+}
+
+LRESULT TalvorProChecker::handle_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wparam) == run_btn_id && HIWORD(wparam) == BN_CLICKED) {
+            run_pro_check();
+            return 0;
+        }
+        break;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        if (item.CtlType == ODT_BUTTON) {
+            draw_button(item);
+        } else {
+            draw_label(item);
+        }
+        return TRUE;
+    }
+    case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(window_, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, window_brush_.get());
+        return 1;
+    }
+    case WM_DPICHANGED: {
+        const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        apply_dpi(HIWORD(wparam));
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK TalvorProChecker::frame_proc(HWND frame, UINT message, WPARAM wparam,
+                                              LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(frame, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(
+                              reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<TalvorProChecker*>(GetWindowLongPtrW(frame, GWLP_USERDATA));
+    if (self == nullptr || self->main_frame_ != frame) {
+        return DefWindowProcW(frame, message, wparam, lparam);
+    }
+    return self->handle_frame_message(message, wparam, lparam);
+}
+
+LRESULT TalvorProChecker::handle_frame_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_DRAWITEM:
+        draw_label(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: // a read-only edit control asks with this one
+        if (reinterpret_cast<HWND>(lparam) == results_) {
+            return colour_text_box(reinterpret_cast<HDC>(wparam));
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        paint_frame();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(main_frame_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK TalvorProChecker::button_proc(HWND button, UINT message, WPARAM wparam,
+                                               LPARAM lparam, UINT_PTR, DWORD_PTR self_pointer) {
+    auto* self = reinterpret_cast<TalvorProChecker*>(self_pointer);
+    switch (message) {
+    case WM_MOUSEMOVE:
+        if (!self->button_hover_) {
+            self->button_hover_ = true;
+            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, button, 0};
+            TrackMouseEvent(&track);
+            InvalidateRect(button, nullptr, FALSE);
+        }
+        break;
+    case WM_MOUSELEAVE:
+        self->button_hover_ = false;
+        InvalidateRect(button, nullptr, FALSE);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(button, button_proc, 1);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(button, message, wparam, lparam);
+}
+
+void TalvorProChecker::paint_frame() {
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(main_frame_, &paint);
+    RECT client{};
+    GetClientRect(main_frame_, &client);
+    FillRect(dc, &client, window_brush_.get()); // shows in the rounded corners
+    fill_rounded_rect(dc, client, MulDiv(frame_corner_radius, static_cast<int>(dpi_), 96),
+                      frame_fill);
+    EndPaint(main_frame_, &paint);
+}
+
+void TalvorProChecker::draw_label(const DRAWITEMSTRUCT& item) {
+    const bool in_frame = item.hwndItem != label_;
+    FillRect(item.hDC, &item.rcItem, in_frame ? frame_brush_.get() : window_brush_.get());
+
+    HFONT text_font = label_font_.get();
+    HFONT emoji_font = label_emoji_font_.get();
+    appearance::Rgb text_colour = palette_.text;
+    if (item.hwndItem == status_text_) {
+        text_font = status_font_.get();
+        emoji_font = status_emoji_font_.get();
+    } else if (item.hwndItem == rec_box_) {
+        text_font = tip_font_.get();
+        emoji_font = tip_font_.get();
+        text_colour = tip_colour;
+    }
+    const int length = GetWindowTextLengthW(item.hwndItem);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(item.hwndItem, text.data(), length + 1)));
+
+    SetTextColor(item.hDC, colour(text_colour));
+    draw_text_line(item.hDC, text, item.rcItem, text_font, emoji_font, true);
+}
+
+void TalvorProChecker::draw_button(const DRAWITEMSTRUCT& item) {
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    FillRect(item.hDC, &item.rcItem, window_brush_.get());
+    const appearance::Rgb fill = disabled                     ? palette_.button_disabled
+                                 : (button_hover_ || pressed) ? palette_.button_hover
+                                                              : palette_.button;
+    fill_rounded_rect(item.hDC, item.rcItem,
+                      MulDiv(button_corner_radius, static_cast<int>(dpi_), 96), fill);
+
+    wchar_t text[64] = {};
+    GetWindowTextW(item.hwndItem, text, 64);
+    RECT box = item.rcItem;
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, colour(disabled ? palette_.button_text_disabled : palette_.button_text));
+    {
+        SelectedObject font(item.hDC, button_font_.get());
+        DrawTextW(item.hDC, text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+        RECT focus = item.rcItem;
+        const int inset = MulDiv(4, static_cast<int>(dpi_), 96);
+        InflateRect(&focus, -inset, -inset);
+        DrawFocusRect(item.hDC, &focus);
+    }
+}
+
+LRESULT TalvorProChecker::colour_text_box(HDC dc) {
+    SetTextColor(dc, colour(palette_.text));
+    SetBkColor(dc, colour(results_fill));
+    return reinterpret_cast<LRESULT>(text_box_brush_.get());
+}
+
+int run_talvor_checker(HINSTANCE instance, int show_command) {
+    // Libraries warn through system error boxes; a diagnostic reports failures in its window.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    appearance::set_appearance_mode(appearance::Mode::dark);
+    appearance::set_default_color_theme("green");
+
+    TalvorProChecker checker(instance);
+    ShowWindow(checker.window(), show_command);
+    UpdateWindow(checker.window());
+
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageW(checker.window(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
