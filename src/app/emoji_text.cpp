@@ -1,5 +1,7 @@
 #include "emoji_text.h"
 
+#include <usp10.h>
+
 #include <vector>
 
 #include "gdi_objects.h"
@@ -11,10 +13,14 @@ struct Run {
     bool emoji;
 };
 
+} // namespace
+
 bool is_emoji(char32_t cp) {
     return (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF) ||
            (cp >= 0x1F000 && cp <= 0x1FAFF);
 }
+
+namespace {
 
 // Splits UTF-16 text into runs of emoji and of other text. Variation selectors only ask for the
 // emoji presentation that the emoji font gives anyway, so they are left out of the drawing.
@@ -56,14 +62,35 @@ std::vector<Run> split_runs(std::wstring_view text) {
 
 void draw_text_line(HDC dc, std::wstring_view text, const RECT& box, HFONT text_font,
                     HFONT emoji_font, bool centred) {
+    // Uniscribe rather than ExtTextOut: it maps characters beyond the BMP (most emoji) to glyphs.
+    struct Shaped {
+        SCRIPT_STRING_ANALYSIS analysis = nullptr;
+        HFONT font = nullptr;
+        LONG width = 0;
+        LONG ascent = 0;
+        ~Shaped() {
+            if (analysis != nullptr) {
+                ScriptStringFree(&analysis);
+            }
+        }
+    };
     const std::vector<Run> runs = split_runs(text);
-    std::vector<SIZE> sizes(runs.size());
+    std::vector<Shaped> shaped(runs.size());
     LONG width = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        SelectedObject font(dc, runs[i].emoji ? emoji_font : text_font);
-        GetTextExtentPoint32W(dc, runs[i].text.data(), static_cast<int>(runs[i].text.size()),
-                              &sizes[i]);
-        width += sizes[i].cx;
+        Shaped& run = shaped[i];
+        run.font = runs[i].emoji ? emoji_font : text_font;
+        SelectedObject font(dc, run.font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        run.ascent = metrics.tmAscent;
+        const int length = static_cast<int>(runs[i].text.size());
+        if (SUCCEEDED(ScriptStringAnalyse(dc, runs[i].text.data(), length, length * 3 / 2 + 16, -1,
+                                          SSA_GLYPHS, 0, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, &run.analysis))) {
+            run.width = ScriptString_pSize(run.analysis)->cx;
+        }
+        width += run.width;
     }
 
     TEXTMETRICW metrics{};
@@ -71,17 +98,17 @@ void draw_text_line(HDC dc, std::wstring_view text, const RECT& box, HFONT text_
         SelectedObject font(dc, text_font);
         GetTextMetricsW(dc, &metrics);
     }
+    // One baseline for all runs, with the line centred vertically by the text font.
     const LONG baseline =
         box.top + (box.bottom - box.top - metrics.tmHeight) / 2 + metrics.tmAscent;
     LONG x = centred ? box.left + (box.right - box.left - width) / 2 : box.left;
 
-    const UINT previous_align = SetTextAlign(dc, TA_LEFT | TA_BASELINE);
     SetBkMode(dc, TRANSPARENT);
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        SelectedObject font(dc, runs[i].emoji ? emoji_font : text_font);
-        ExtTextOutW(dc, x, baseline, ETO_CLIPPED, &box, runs[i].text.data(),
-                    static_cast<UINT>(runs[i].text.size()), nullptr);
-        x += sizes[i].cx;
+    for (const Shaped& run : shaped) {
+        if (run.analysis != nullptr) {
+            SelectedObject font(dc, run.font);
+            ScriptStringOut(run.analysis, x, baseline - run.ascent, ETO_CLIPPED, &box, 0, 0, FALSE);
+        }
+        x += run.width;
     }
-    SetTextAlign(dc, previous_align);
 }

@@ -33,23 +33,27 @@ const wchar_t* first_installed(std::initializer_list<const wchar_t*> faces) {
 
 } // namespace
 
-Font create_font(const FontSpec& spec, UINT dpi) {
-    const wchar_t* face = nullptr;
-    BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
-    switch (spec.typeface) {
+const wchar_t* installed_face(Typeface typeface) {
+    switch (typeface) {
     case Typeface::arial:
-        face = first_installed(
+        return first_installed(
             {L"Arial", L"Liberation Sans", L"Arimo", L"Helvetica", L"DejaVu Sans", L"Tahoma"});
-        pitch_and_family = VARIABLE_PITCH | FF_SWISS;
-        break;
     case Typeface::consolas:
-        face = first_installed({L"Consolas", L"Liberation Mono", L"DejaVu Sans Mono", L"Cousine",
+        return first_installed({L"Consolas", L"Liberation Mono", L"DejaVu Sans Mono", L"Cousine",
                                 L"Courier New", L"Lucida Console"});
-        pitch_and_family = FIXED_PITCH | FF_MODERN;
-        break;
     case Typeface::emoji:
-        face = first_installed({L"Segoe UI Emoji", L"Segoe UI Symbol", L"Noto Emoji", L"Symbola"});
         break;
+    }
+    return first_installed({L"Segoe UI Emoji", L"Segoe UI Symbol", L"Noto Emoji", L"Symbola"});
+}
+
+Font create_font(const FontSpec& spec, UINT dpi) {
+    const wchar_t* face = installed_face(spec.typeface);
+    BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
+    if (spec.typeface == Typeface::arial) {
+        pitch_and_family = VARIABLE_PITCH | FF_SWISS;
+    } else if (spec.typeface == Typeface::consolas) {
+        pitch_and_family = FIXED_PITCH | FF_MODERN;
     }
     LOGFONTW font{};
     font.lfHeight = -MulDiv(spec.size, static_cast<int>(dpi), 96);

@@ -14,6 +14,9 @@ struct FontSpec {
     bool italic = false;
 };
 
+// The first installed face of the typeface's family, or its first name where none is.
+const wchar_t* installed_face(Typeface typeface);
+
 // Creates the font at the given DPI from the first installed face of the typeface's family,
 // keeping its nature (proportional sans-serif, monospaced) where none is installed.
 Font create_font(const FontSpec& spec, UINT dpi);

@@ -4,9 +4,11 @@
 #include <commctrl.h>
 #include <dwmapi.h>
 #include <gdiplus.h>
+#include <richedit.h>
 #include <uxtheme.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <exception>
 #include <stdexcept>
 
@@ -175,14 +177,20 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance)
     Gdiplus::GdiplusStartup(&gdiplus_token_, &gdiplus_input, nullptr);
     window_brush_.reset(CreateSolidBrush(colour(palette_.window)));
     frame_brush_.reset(CreateSolidBrush(colour(frame_fill)));
-    text_box_brush_.reset(CreateSolidBrush(colour(results_fill)));
 
+    // The results box is a rich edit control, so that emoji in the report get an emoji font.
+    rich_edit_library_ = LoadLibraryW(L"Msftedit.dll");
+    if (rich_edit_library_ == nullptr) {
+        Gdiplus::GdiplusShutdown(gdiplus_token_);
+        throw std::runtime_error(diagnostics::describe_last_error("Cannot load Msftedit.dll"));
+    }
     register_classes(instance_, window_proc, frame_proc);
     // The base window first; its properties and widgets follow.
     CreateWindowExW(window_ex_style, class_name, L"", window_style, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
         Gdiplus::GdiplusShutdown(gdiplus_token_);
+        FreeLibrary(rich_edit_library_);
         throw std::runtime_error(diagnostics::describe_last_error("Cannot create the window"));
     }
     apply_window_properties();
@@ -195,6 +203,7 @@ TalvorProChecker::~TalvorProChecker() {
         DestroyWindow(window_);
     }
     Gdiplus::GdiplusShutdown(gdiplus_token_);
+    FreeLibrary(rich_edit_library_);
 }
 
 std::string TalvorProChecker::get_exact_os() const {
@@ -233,10 +242,10 @@ void TalvorProChecker::create_widgets() {
     status_text_ = create(0, L"STATIC", diagnostics::to_wide(ready_text).c_str(), SS_OWNERDRAW,
                           main_frame_, status_text_id);
     // Read-only from the start; only a run changes the text, which can still be copied.
-    results_ = create(0, L"EDIT", L"",
+    results_ = create(0, MSFTEDIT_CLASS, L"",
                       WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
                       main_frame_, results_id);
-    SendMessageW(results_, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(results_, EM_SETBKGNDCOLOR, 0, colour(results_fill));
     SetWindowTheme(results_, L"DarkMode_Explorer", nullptr); // dark scroll bar where offered
     rec_box_ = create(0, L"STATIC", L"", SS_OWNERDRAW, main_frame_, rec_box_id);
     run_btn_ = create(0, L"BUTTON", run_label, BS_OWNERDRAW | WS_TABSTOP, window_, run_btn_id);
@@ -249,12 +258,18 @@ void TalvorProChecker::apply_dpi(UINT dpi) {
     label_emoji_font_ = create_font({Typeface::emoji, label_font.size}, dpi);
     status_font_ = create_font(status_font, dpi);
     status_emoji_font_ = create_font({Typeface::emoji, status_font.size}, dpi);
-    results_font_ = create_font(results_font, dpi);
     tip_font_ = create_font(tip_font, dpi);
     button_font_ = create_font(button_font, dpi);
 
-    SendMessageW(results_, WM_SETFONT, reinterpret_cast<WPARAM>(results_font_.get()), TRUE);
-    const int margin = MulDiv(6, static_cast<int>(dpi), 96);
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
+    format.yHeight = results_font.size * 15; // twips: the pixel size at 96 DPI in points, * 20
+    format.crTextColor = colour(palette_.text);
+    wcsncpy(format.szFaceName, installed_face(results_font.typeface), LF_FACESIZE - 1);
+    SendMessageW(results_, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+    SendMessageW(results_, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    const int margin = MulDiv(8, static_cast<int>(dpi), 96);
     SendMessageW(results_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                  MAKELPARAM(margin, margin));
     layout();
@@ -291,15 +306,18 @@ void TalvorProChecker::layout() {
     const int frame_height = std::max(0, button_top - scale(20) - scale(10) - frame_top);
     MoveWindow(main_frame_, scale(30), frame_top, frame_width, frame_height, FALSE);
 
+    // The frame's labels keep clear of its rounded corners.
+    const int label_inset = scale(frame_corner_radius);
+    const int label_width = std::max(0, frame_width - 2 * label_inset);
     int inner = scale(15);
     const int status_height =
         std::max(line_height(status_font_.get()), line_height(status_emoji_font_.get()));
-    MoveWindow(status_text_, 0, inner, frame_width, status_height, FALSE);
+    MoveWindow(status_text_, label_inset, inner, label_width, status_height, FALSE);
     inner += status_height + scale(15) + scale(10);
     MoveWindow(results_, scale(20), inner, frame_width - 2 * scale(20), scale(results_height),
                FALSE);
     inner += scale(results_height) + scale(10) + scale(10);
-    MoveWindow(rec_box_, 0, inner, frame_width, line_height(tip_font_.get()), FALSE);
+    MoveWindow(rec_box_, label_inset, inner, label_width, line_height(tip_font_.get()), FALSE);
 }
 
 void TalvorProChecker::run_pro_check() {
@@ -338,6 +356,31 @@ void TalvorProChecker::insert_at_start(HWND edit, const std::string& utf8) {
     const std::wstring text = diagnostics::to_wide(with_crlf_line_ends(utf8));
     SendMessageW(edit, EM_SETSEL, 0, 0);
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+
+    // Emoji in the emoji font; the control keeps one character for each line end.
+    CHARFORMAT2W emoji{};
+    emoji.cbSize = sizeof emoji;
+    emoji.dwMask = CFM_FACE;
+    wcsncpy(emoji.szFaceName, installed_face(Typeface::emoji), LF_FACESIZE - 1);
+    LONG position = 0;
+    for (std::size_t i = 0; i < text.size(); ++i, ++position) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            ++i;
+            continue;
+        }
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size();
+        const char32_t code_point =
+            pair ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00) : text[i];
+        if (is_emoji(code_point)) {
+            CHARRANGE range{position, position + (pair ? 2 : 1)};
+            SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&emoji));
+        }
+        if (pair) {
+            ++i;
+            ++position;
+        }
+    }
     SendMessageW(edit, EM_SETSEL, 0, 0);
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
@@ -421,12 +464,6 @@ LRESULT TalvorProChecker::handle_frame_message(UINT message, WPARAM wparam, LPAR
     case WM_DRAWITEM:
         draw_label(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
         return TRUE;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC: // a read-only edit control asks with this one
-        if (reinterpret_cast<HWND>(lparam) == results_) {
-            return colour_text_box(reinterpret_cast<HDC>(wparam));
-        }
-        break;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
@@ -522,12 +559,6 @@ void TalvorProChecker::draw_button(const DRAWITEMSTRUCT& item) {
         InflateRect(&focus, -inset, -inset);
         DrawFocusRect(item.hDC, &focus);
     }
-}
-
-LRESULT TalvorProChecker::colour_text_box(HDC dc) {
-    SetTextColor(dc, colour(palette_.text));
-    SetBkColor(dc, colour(results_fill));
-    return reinterpret_cast<LRESULT>(text_box_brush_.get());
 }
 
 int run_talvor_checker(HINSTANCE instance, int show_command) {

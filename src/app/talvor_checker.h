@@ -54,13 +54,13 @@ class TalvorProChecker {
     void paint_frame();
     void draw_label(const DRAWITEMSTRUCT& item);
     void draw_button(const DRAWITEMSTRUCT& item);
-    LRESULT colour_text_box(HDC dc);
     void set_text(HWND control, const std::string& utf8);
     void insert_at_start(HWND edit, const std::string& utf8);
 
     HINSTANCE instance_;
     appearance::Palette palette_;
     ULONG_PTR gdiplus_token_ = 0;
+    HMODULE rich_edit_library_ = nullptr;
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND main_frame_ = nullptr;
@@ -73,12 +73,10 @@ class TalvorProChecker {
 
     Brush window_brush_;
     Brush frame_brush_;
-    Brush text_box_brush_;
     Font label_font_;
     Font label_emoji_font_;
     Font status_font_;
     Font status_emoji_font_;
-    Font results_font_;
     Font tip_font_;
     Font button_font_;
 };
