@@ -7,6 +7,10 @@ action=$1
 export WINEPREFIX=$2
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
+    DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
+    export DISPLAY
+fi
 
 case "$action" in
 up)
@@ -17,6 +21,9 @@ up)
     if [ ! -f "$WINEPREFIX/.talvor-ready" ]; then
         wine wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1
         wine winecfg -v win10 </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1
+        # Symbola stands in for Segoe UI Emoji, so that screenshots show the emoji.
+        ln -sf /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf \
+            "$WINEPREFIX/drive_c/windows/Fonts/Symbola_hint.ttf"
         # Per-program Windows versions for the version-record tests.
         for version in win7 win10; do
             wine reg add "HKCU\\Software\\Wine\\AppDefaults\\os_probe_$version.exe" \

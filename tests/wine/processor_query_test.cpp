@@ -46,14 +46,9 @@ std::string print_line(std::string_view bytes) {
 
 class ProcessorQuery : public testing::Test {
   protected:
-    // Puts a powershell.cmd with this body first on PATH (or alone on it).
-    void install_fixture(const std::string& body, bool keep_system_path = true) {
-        test_support::write_file(fixtures_.path() / "powershell.cmd", "@echo off\r\n" + body);
-        std::wstring path = fixtures_.path().wstring();
-        if (keep_system_path) {
-            path += L";" + test_support::variable(L"PATH");
-        }
-        path_.emplace(L"PATH", path);
+    void install_fixture(const std::string& body) {
+        fixture_.reset();
+        fixture_.emplace(body);
     }
 
     std::string query_failure(std::chrono::milliseconds time_limit = 30s) {
@@ -66,8 +61,7 @@ class ProcessorQuery : public testing::Test {
         return {};
     }
 
-    TemporaryFolder fixtures_;
-    std::optional<ScopedVariable> path_;
+    std::optional<test_support::PowerShellFixture> fixture_;
 };
 
 TEST_F(ProcessorQuery, NameIsTheTrimmedOutput) {
@@ -116,12 +110,14 @@ TEST_F(ProcessorQuery, FailuresCarryADescription) {
 
 TEST_F(ProcessorQuery, FailsWhereNoPowerShellCanBeFound) {
     // An empty folder as the whole PATH: the shell finds no command named powershell.
-    ScopedVariable path(L"PATH", fixtures_.path().wstring());
+    TemporaryFolder empty;
+    ScopedVariable path(L"PATH", empty.path().wstring());
     EXPECT_EQ(query_failure().rfind("The processor query (\"powershell", 0), 0u);
 }
 
 TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
-    const std::filesystem::path pid_file = fixtures_.path() / "helper.pid";
+    TemporaryFolder scratch;
+    const std::filesystem::path pid_file = scratch.path() / "helper.pid";
     install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
 
     const auto started = std::chrono::steady_clock::now();

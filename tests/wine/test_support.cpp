@@ -59,4 +59,21 @@ ScopedVariable::~ScopedVariable() {
     SetEnvironmentVariableW(name_.c_str(), had_value_ ? old_value_.c_str() : nullptr);
 }
 
+namespace {
+
+std::wstring fixture_path(const std::filesystem::path& folder, const std::string& body,
+                          bool keep_system_path) {
+    write_file(folder / "powershell.cmd", "@echo off\r\n" + body);
+    std::wstring path = folder.wstring();
+    if (keep_system_path) {
+        path += L";" + variable(L"PATH");
+    }
+    return path;
+}
+
+} // namespace
+
+PowerShellFixture::PowerShellFixture(const std::string& body, bool keep_system_path)
+    : path_(L"PATH", fixture_path(folder_.path(), body, keep_system_path)) {}
+
 } // namespace test_support

@@ -43,4 +43,17 @@ class ScopedVariable {
 
 std::wstring variable(const wchar_t* name);
 
+// A powershell.cmd with this body (after "@echo off") first on PATH, or alone on it, for as long
+// as the object lives: it plays the external command of the processor query.
+class PowerShellFixture {
+  public:
+    explicit PowerShellFixture(const std::string& body, bool keep_system_path = true);
+
+    const std::filesystem::path& folder() const { return folder_.path(); }
+
+  private:
+    TemporaryFolder folder_;
+    ScopedVariable path_;
+};
+
 } // namespace test_support
