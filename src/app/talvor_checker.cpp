@@ -36,6 +36,8 @@ constexpr int client_height = 550;
 constexpr int frame_corner_radius = 15;
 constexpr int button_corner_radius = 8;
 constexpr int results_height = 220;
+constexpr int results_padding = 8;
+constexpr int results_corner_radius = 6;
 constexpr int button_height = 50;
 constexpr int button_min_width = 140;
 constexpr int button_padding = 24;
@@ -269,9 +271,6 @@ void TalvorProChecker::apply_dpi(UINT dpi) {
     wcsncpy(format.szFaceName, installed_face(results_font.typeface), LF_FACESIZE - 1);
     SendMessageW(results_, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
     SendMessageW(results_, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
-    const int margin = MulDiv(8, static_cast<int>(dpi), 96);
-    SendMessageW(results_, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
-                 MAKELPARAM(margin, margin));
     layout();
     InvalidateRect(window_, nullptr, TRUE);
 }
@@ -314,8 +313,12 @@ void TalvorProChecker::layout() {
         std::max(line_height(status_font_.get()), line_height(status_emoji_font_.get()));
     MoveWindow(status_text_, label_inset, inner, label_width, status_height, FALSE);
     inner += status_height + scale(15) + scale(10);
-    MoveWindow(results_, scale(20), inner, frame_width - 2 * scale(20), scale(results_height),
-               FALSE);
+    // The box is drawn by the frame; the control sits inside it, clear of its rounded edge.
+    results_box_ = {scale(20), inner, frame_width - scale(20), inner + scale(results_height)};
+    const int padding = scale(results_padding);
+    MoveWindow(results_, results_box_.left + padding, results_box_.top + padding,
+               std::max(0L, results_box_.right - results_box_.left - 2 * padding),
+               std::max(0L, results_box_.bottom - results_box_.top - 2 * padding), FALSE);
     inner += scale(results_height) + scale(10) + scale(10);
     MoveWindow(rec_box_, label_inset, inner, label_width, line_height(tip_font_.get()), FALSE);
 }
@@ -508,6 +511,8 @@ void TalvorProChecker::paint_frame() {
     FillRect(dc, &client, window_brush_.get()); // shows in the rounded corners
     fill_rounded_rect(dc, client, MulDiv(frame_corner_radius, static_cast<int>(dpi_), 96),
                       frame_fill);
+    fill_rounded_rect(dc, results_box_, MulDiv(results_corner_radius, static_cast<int>(dpi_), 96),
+                      results_fill);
     EndPaint(main_frame_, &paint);
 }
 

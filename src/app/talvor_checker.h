@@ -68,6 +68,7 @@ class TalvorProChecker {
     HWND results_ = nullptr;
     HWND rec_box_ = nullptr;
     HWND run_btn_ = nullptr;
+    RECT results_box_{}; // in the frame's client coordinates
     UINT dpi_ = 96;
     bool button_hover_ = false;
 

@@ -22,7 +22,9 @@ using test_support::PowerShellFixture;
 
 const std::wstring good_cpu = L"13th Gen Intel(R) Core(TM) i7-13700K";
 
-std::string echo(const std::wstring& text) { return "echo " + diagnostics::to_utf8(text) + "\r\n"; }
+std::string echo(const std::wstring& text) {
+    return "echo " + diagnostics::to_utf8(text) + "\r\n";
+}
 
 // The report for the test machine: Windows 10 in the prefix, four speakers from the daemon.
 std::wstring expected_report(const std::wstring& cpu) {
@@ -78,15 +80,16 @@ class Window : public testing::Test {
 
     HWND control(int id) const {
         const HWND direct = GetDlgItem(window(), id);
-        return direct != nullptr ? direct
-                                 : GetDlgItem(GetDlgItem(window(), TalvorProChecker::main_frame_id), id);
+        return direct != nullptr
+                   ? direct
+                   : GetDlgItem(GetDlgItem(window(), TalvorProChecker::main_frame_id), id);
     }
 
     std::wstring text(int id) const {
         const HWND handle = control(id);
         std::wstring value(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
-        value.resize(static_cast<std::size_t>(GetWindowTextW(handle, value.data(),
-                                                             static_cast<int>(value.size()))));
+        value.resize(static_cast<std::size_t>(
+            GetWindowTextW(handle, value.data(), static_cast<int>(value.size()))));
         return value;
     }
 
