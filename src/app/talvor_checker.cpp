@@ -1,7 +1,6 @@
 #include "talvor_checker.h"
 
 #include <windows.h>
-#include <commctrl.h>
 #include <dwmapi.h>
 #include <gdiplus.h>
 #include <richedit.h>
@@ -19,6 +18,7 @@
 #include "emoji_text.h"
 #include "fonts.h"
 #include "line_ends.h"
+#include "widgets.h"
 
 namespace {
 
@@ -156,7 +156,8 @@ void register_classes(HINSTANCE instance, WNDPROC window_proc, WNDPROC frame_pro
     frame_class.hIcon = nullptr;
     frame_class.hIconSm = nullptr;
     frame_class.lpszClassName = frame_class_name;
-    if (!RegisterClassExW(&window_class) || !RegisterClassExW(&frame_class)) {
+    if (!RegisterClassExW(&window_class) || !RegisterClassExW(&frame_class) ||
+        !register_widget_classes(instance)) {
         throw std::runtime_error(diagnostics::describe_last_error("Cannot register the window"));
     }
 }
@@ -237,11 +238,11 @@ void TalvorProChecker::create_widgets() {
         }
         return control;
     };
-    label_ = create(0, L"STATIC", diagnostics::to_wide(header_text).c_str(), SS_OWNERDRAW, window_,
+    label_ = create(0, label_class_name, diagnostics::to_wide(header_text).c_str(), 0, window_,
                     label_id);
     main_frame_ =
         create(WS_EX_CONTROLPARENT, frame_class_name, L"", WS_CLIPCHILDREN, window_, main_frame_id);
-    status_text_ = create(0, L"STATIC", diagnostics::to_wide(ready_text).c_str(), SS_OWNERDRAW,
+    status_text_ = create(0, label_class_name, diagnostics::to_wide(ready_text).c_str(), 0,
                           main_frame_, status_text_id);
     // Read-only from the start; only a run changes the text, which can still be copied.
     results_ = create(0, MSFTEDIT_CLASS, L"",
@@ -249,9 +250,8 @@ void TalvorProChecker::create_widgets() {
                       main_frame_, results_id);
     SendMessageW(results_, EM_SETBKGNDCOLOR, 0, colour(results_fill));
     SetWindowTheme(results_, L"DarkMode_Explorer", nullptr); // dark scroll bar where offered
-    rec_box_ = create(0, L"STATIC", L"", SS_OWNERDRAW, main_frame_, rec_box_id);
-    run_btn_ = create(0, L"BUTTON", run_label, BS_OWNERDRAW | WS_TABSTOP, window_, run_btn_id);
-    SetWindowSubclass(run_btn_, button_proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    rec_box_ = create(0, label_class_name, L"", 0, main_frame_, rec_box_id);
+    run_btn_ = create(0, button_class_name, run_label, WS_TABSTOP, window_, run_btn_id);
 }
 
 void TalvorProChecker::apply_dpi(UINT dpi) {
@@ -411,11 +411,15 @@ LRESULT CALLBACK TalvorProChecker::window_proc(HWND window, UINT message, WPARAM
 LRESULT TalvorProChecker::handle_window_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wparam) == run_btn_id && HIWORD(wparam) == BN_CLICKED) {
+        // A disabled button never starts a run, whatever sends the command.
+        if (LOWORD(wparam) == run_btn_id && HIWORD(wparam) == BN_CLICKED &&
+            IsWindowEnabled(run_btn_)) {
             run_pro_check();
             return 0;
         }
         break;
+    case DM_GETDEFID: // Enter presses the button
+        return MAKELRESULT(run_btn_id, DC_HASDEFID);
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
         if (item.CtlType == ODT_BUTTON) {
@@ -478,31 +482,6 @@ LRESULT TalvorProChecker::handle_frame_message(UINT message, WPARAM wparam, LPAR
     return DefWindowProcW(main_frame_, message, wparam, lparam);
 }
 
-LRESULT CALLBACK TalvorProChecker::button_proc(HWND button, UINT message, WPARAM wparam,
-                                               LPARAM lparam, UINT_PTR, DWORD_PTR self_pointer) {
-    auto* self = reinterpret_cast<TalvorProChecker*>(self_pointer);
-    switch (message) {
-    case WM_MOUSEMOVE:
-        if (!self->button_hover_) {
-            self->button_hover_ = true;
-            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, button, 0};
-            TrackMouseEvent(&track);
-            InvalidateRect(button, nullptr, FALSE);
-        }
-        break;
-    case WM_MOUSELEAVE:
-        self->button_hover_ = false;
-        InvalidateRect(button, nullptr, FALSE);
-        break;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(button, button_proc, 1);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(button, message, wparam, lparam);
-}
-
 void TalvorProChecker::paint_frame() {
     PAINTSTRUCT paint{};
     const HDC dc = BeginPaint(main_frame_, &paint);
@@ -543,9 +522,10 @@ void TalvorProChecker::draw_button(const DRAWITEMSTRUCT& item) {
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
     FillRect(item.hDC, &item.rcItem, window_brush_.get());
-    const appearance::Rgb fill = disabled                     ? palette_.button_disabled
-                                 : (button_hover_ || pressed) ? palette_.button_hover
-                                                              : palette_.button;
+    const bool hover = (item.itemState & ODS_HOTLIGHT) != 0;
+    const appearance::Rgb fill = disabled             ? palette_.button_disabled
+                                 : (hover || pressed) ? palette_.button_hover
+                                                      : palette_.button;
     fill_rounded_rect(item.hDC, item.rcItem,
                       MulDiv(button_corner_radius, static_cast<int>(dpi_), 96), fill);
 

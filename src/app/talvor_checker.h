@@ -40,8 +40,6 @@ class TalvorProChecker {
   private:
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     static LRESULT CALLBACK frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam);
-    static LRESULT CALLBACK button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam,
-                                        UINT_PTR id, DWORD_PTR self);
 
     LRESULT handle_window_message(UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_frame_message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -70,7 +68,6 @@ class TalvorProChecker {
     HWND run_btn_ = nullptr;
     RECT results_box_{}; // in the frame's client coordinates
     UINT dpi_ = 96;
-    bool button_hover_ = false;
 
     Brush window_brush_;
     Brush frame_brush_;
