@@ -2,10 +2,10 @@
 # Start-up and memory of talvor_checker.exe against a minimal Win32 window program built with the
 # same toolchain, in one run under Wine and Xvfb: the median time from launch until the window
 # is shown and the median peak resident memory, each as a ratio to the baseline.
-#   bench-startup.sh [RUNS]   (default 9 runs of each program)
+#   bench-startup.sh [RUNS]   (default 15 runs of each program)
 set -eu
 cd "$(dirname "$0")/.."
-runs=${1:-9}
+runs=${1:-15}
 scripts/install-deps.sh
 cmake --preset windows -DTALVOR_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build --preset windows --target talvor_checker minimal_window >/dev/null
@@ -29,13 +29,22 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 # measure EXE TITLE: prints "milliseconds-until-shown peak-resident-KiB".
 measure() {
-    local exe=$1 title=$2 start shown pid peak
+    local exe=$1 title=$2 start shown window pid peak
+    # The previous instance's window must be gone, or it would be taken for this one's.
+    while xdotool search --name "$title" >/dev/null 2>&1; do sleep 0.05; done
     start=$(now_ms)
     wine "$exe" >/dev/null 2>&1 &
-    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do :; done
+    until window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1) &&
+        [ -n "$window" ]; do
+        if [ $(($(now_ms) - start)) -gt 30000 ]; then
+            echo "$exe showed no window within 30 s" >&2
+            return 1
+        fi
+        sleep 0.005 # leave the cores to the program being measured
+    done
     shown=$(now_ms)
     sleep 1 # let it settle before reading its peak memory
-    pid=$(pgrep -n -f "$(basename "$exe")")
+    pid=$(xdotool getwindowpid "$window")
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     kill "$pid"
     while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done

@@ -31,9 +31,7 @@ const wchar_t* first_installed(std::initializer_list<const wchar_t*> faces) {
     return *faces.begin(); // the font mapper then picks by pitch and family
 }
 
-} // namespace
-
-const wchar_t* installed_face(Typeface typeface) {
+const wchar_t* find_installed_face(Typeface typeface) {
     switch (typeface) {
     case Typeface::arial:
         return first_installed(
@@ -45,6 +43,16 @@ const wchar_t* installed_face(Typeface typeface) {
         break;
     }
     return first_installed({L"Segoe UI Emoji", L"Segoe UI Symbol", L"Noto Emoji", L"Symbola"});
+}
+
+} // namespace
+
+const wchar_t* installed_face(Typeface typeface) {
+    // Looking a face up walks every installed font, so each family is looked up once.
+    static const wchar_t* const faces[] = {find_installed_face(Typeface::arial),
+                                           find_installed_face(Typeface::consolas),
+                                           find_installed_face(Typeface::emoji)};
+    return faces[static_cast<int>(typeface)];
 }
 
 Font create_font(const FontSpec& spec, UINT dpi) {

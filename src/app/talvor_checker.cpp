@@ -4,7 +4,6 @@
 #include <dwmapi.h>
 #include <gdiplus.h>
 #include <richedit.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -162,6 +161,23 @@ void register_classes(HINSTANCE instance, WNDPROC window_proc, WNDPROC frame_pro
     }
 }
 
+// Gives a control dark scroll bars where Windows offers them. uxtheme.dll is loaded on first use,
+// when the results box first gets text: it has no scroll bar before, and loading the library at
+// start-up is costly on some systems.
+void use_dark_scroll_bars(HWND control) {
+    using SetWindowThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll");
+    if (uxtheme == nullptr) {
+        return;
+    }
+    // Through the generic function pointer type, which may be cast to any other.
+    const auto set_window_theme = reinterpret_cast<SetWindowThemeFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(uxtheme, "SetWindowTheme")));
+    if (set_window_theme != nullptr) {
+        set_window_theme(control, L"DarkMode_Explorer", nullptr);
+    }
+}
+
 // Clicks and key presses that queued up while a run held the thread were meant for a button
 // that was disabled then; delivered now, they would start another run.
 void drop_queued_input() {
@@ -249,7 +265,6 @@ void TalvorProChecker::create_widgets() {
                       WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
                       main_frame_, results_id);
     SendMessageW(results_, EM_SETBKGNDCOLOR, 0, colour(results_fill));
-    SetWindowTheme(results_, L"DarkMode_Explorer", nullptr); // dark scroll bar where offered
     rec_box_ = create(0, label_class_name, L"", 0, main_frame_, rec_box_id);
     run_btn_ = create(0, button_class_name, run_label, WS_TABSTOP, window_, run_btn_id);
 }
@@ -329,6 +344,7 @@ void TalvorProChecker::run_pro_check() {
     SetWindowTextW(run_btn_, running_label);
     SendMessageW(results_, EM_SETREADONLY, FALSE, 0);
     SetWindowTextW(results_, L"");
+    use_dark_scroll_bars(results_);
 
     const std::string os_info = get_exact_os();
     try {
