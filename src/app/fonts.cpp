@@ -1,6 +1,6 @@
 #include "fonts.h"
 
-#include <cwchar>
+#include <string_view>
 #include <initializer_list>
 
 namespace {
@@ -8,7 +8,7 @@ namespace {
 bool is_installed(const wchar_t* face) {
     LOGFONTW query{};
     query.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(query.lfFaceName, face, LF_FACESIZE - 1);
+    std::wstring_view(face).copy(query.lfFaceName, LF_FACESIZE - 1);
     bool found = false;
     const HDC screen = GetDC(nullptr);
     EnumFontFamiliesExW(
@@ -70,6 +70,6 @@ Font create_font(const FontSpec& spec, UINT dpi) {
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
     font.lfPitchAndFamily = pitch_and_family;
-    wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    std::wstring_view(face).copy(font.lfFaceName, LF_FACESIZE - 1);
     return Font(CreateFontIndirectW(&font));
 }

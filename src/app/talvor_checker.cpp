@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/probes.h"
@@ -283,7 +284,8 @@ void TalvorProChecker::apply_dpi(UINT dpi) {
     format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
     format.yHeight = results_font.size * 15; // twips: the pixel size at 96 DPI in points, * 20
     format.crTextColor = colour(palette_.text);
-    wcsncpy(format.szFaceName, installed_face(results_font.typeface), LF_FACESIZE - 1);
+    std::wstring_view(installed_face(results_font.typeface))
+        .copy(format.szFaceName, LF_FACESIZE - 1);
     SendMessageW(results_, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
     SendMessageW(results_, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
     layout();
@@ -380,7 +382,7 @@ void TalvorProChecker::insert_at_start(HWND edit, const std::string& utf8) {
     CHARFORMAT2W emoji{};
     emoji.cbSize = sizeof emoji;
     emoji.dwMask = CFM_FACE;
-    wcsncpy(emoji.szFaceName, installed_face(Typeface::emoji), LF_FACESIZE - 1);
+    std::wstring_view(installed_face(Typeface::emoji)).copy(emoji.szFaceName, LF_FACESIZE - 1);
     LONG position = 0;
     for (std::size_t i = 0; i < text.size(); ++i, ++position) {
         if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
