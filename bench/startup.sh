@@ -2,7 +2,7 @@
 # Start-up and memory of talvor_checker.exe against a minimal Win32 window program built with the
 # same toolchain, in one run under Wine and Xvfb: the median time from launch until the window
 # is shown and the median peak resident memory, each as a ratio to the baseline.
-#   bench-startup.sh [RUNS]   (default 15 runs of each program)
+#   bench/startup.sh [RUNS]   (default 15 runs of each program)
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-15}
