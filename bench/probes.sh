@@ -10,15 +10,8 @@ cmake --preset windows -DTALVOR_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build --preset windows --target probes_benchmark >/dev/null
 
 build=$PWD/build/windows
-export WINEPREFIX=$build/bench-prefix
-export XDG_RUNTIME_DIR=$build/bench-pulse
-export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
-cleanup() {
-    tests/wine/pulse.sh stop "$XDG_RUNTIME_DIR"
-    tests/wine/prefix.sh down "$WINEPREFIX"
-}
-trap cleanup EXIT
-tests/wine/prefix.sh up "$WINEPREFIX"
+source tests/wine/session.sh
+wine_session "$build/bench-probes"
 
 # real_time in milliseconds of the named benchmark, from its CSV line.
 run_benchmark() {

@@ -12,18 +12,8 @@ cmake --build --preset windows --target talvor_checker minimal_window >/dev/null
 
 build=$PWD/build/windows
 work=$build/bench-startup
-export WINEPREFIX=$work/prefix
-export TALVOR_DISPLAY_FILE=$work/xvfb/display
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
-cleanup() {
-    tests/wine/prefix.sh down "$WINEPREFIX"
-    tests/wine/xvfb.sh stop "$work/xvfb"
-}
-trap cleanup EXIT
-tests/wine/xvfb.sh start "$work/xvfb"
-export DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
-tests/wine/prefix.sh up "$WINEPREFIX"
+source tests/wine/session.sh
+wine_session "$work"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

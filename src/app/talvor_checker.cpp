@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <dwmapi.h>
+#include <objidl.h> // gdiplus.h needs IStream
 #include <gdiplus.h>
 #include <richedit.h>
 
@@ -192,16 +193,11 @@ void drop_queued_input() {
 } // namespace
 
 TalvorProChecker::TalvorProChecker(HINSTANCE instance)
-    : instance_(instance), palette_(appearance::palette()) {
-    Gdiplus::GdiplusStartupInput gdiplus_input;
-    Gdiplus::GdiplusStartup(&gdiplus_token_, &gdiplus_input, nullptr);
-    window_brush_.reset(CreateSolidBrush(colour(palette_.window)));
-    frame_brush_.reset(CreateSolidBrush(colour(frame_fill)));
-
-    // The results box is a rich edit control, so that emoji in the report get an emoji font.
-    rich_edit_library_ = LoadLibraryW(L"Msftedit.dll");
-    if (rich_edit_library_ == nullptr) {
-        Gdiplus::GdiplusShutdown(gdiplus_token_);
+    : instance_(instance), palette_(appearance::palette()),
+      // The results box is a rich edit control, so that emoji in the report get an emoji font.
+      rich_edit_library_(L"Msftedit.dll"), window_brush_(CreateSolidBrush(colour(palette_.window))),
+      frame_brush_(CreateSolidBrush(colour(frame_fill))) {
+    if (rich_edit_library_.get() == nullptr) {
         throw std::runtime_error(diagnostics::describe_last_error("Cannot load Msftedit.dll"));
     }
     register_classes(instance_, window_proc, frame_proc);
@@ -209,21 +205,22 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance)
     CreateWindowExW(window_ex_style, class_name, L"", window_style, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
-        Gdiplus::GdiplusShutdown(gdiplus_token_);
-        FreeLibrary(rich_edit_library_);
         throw std::runtime_error(diagnostics::describe_last_error("Cannot create the window"));
     }
-    apply_window_properties();
-    create_widgets();
-    apply_dpi(dpi_);
+    try {
+        apply_window_properties();
+        create_widgets();
+        apply_dpi(dpi_);
+    } catch (...) {
+        DestroyWindow(window_); // the destructor does not run for a half-built object
+        throw;
+    }
 }
 
 TalvorProChecker::~TalvorProChecker() {
     if (window_ != nullptr) {
         DestroyWindow(window_);
     }
-    Gdiplus::GdiplusShutdown(gdiplus_token_);
-    FreeLibrary(rich_edit_library_);
 }
 
 std::string TalvorProChecker::get_exact_os() const {

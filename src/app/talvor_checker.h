@@ -6,6 +6,7 @@
 
 #include "appearance.h"
 #include "gdi_objects.h"
+#include "module_owners.h"
 
 // The program's one window: a header, a rounded frame holding the status line, the results box
 // and the tip line, and the button that runs the diagnostic.
@@ -48,7 +49,6 @@ class TalvorProChecker {
     void create_widgets();
     void apply_dpi(UINT dpi);
     void layout();
-    void paint_window();
     void paint_frame();
     void draw_label(const DRAWITEMSTRUCT& item);
     void draw_button(const DRAWITEMSTRUCT& item);
@@ -57,8 +57,8 @@ class TalvorProChecker {
 
     HINSTANCE instance_;
     appearance::Palette palette_;
-    ULONG_PTR gdiplus_token_ = 0;
-    HMODULE rich_edit_library_ = nullptr;
+    GdiplusSession gdiplus_;
+    LoadedLibrary rich_edit_library_;
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND main_frame_ = nullptr;

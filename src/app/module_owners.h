@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+
+// A DLL loaded for as long as the owner lives.
+class LoadedLibrary {
+  public:
+    explicit LoadedLibrary(const wchar_t* name) : module_(LoadLibraryW(name)) {}
+    ~LoadedLibrary() {
+        if (module_ != nullptr) {
+            FreeLibrary(module_);
+        }
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    HMODULE get() const { return module_; }
+
+  private:
+    HMODULE module_;
+};
+
+// GDI+ started for as long as the owner lives.
+class GdiplusSession {
+  public:
+    GdiplusSession();
+    ~GdiplusSession();
+    GdiplusSession(const GdiplusSession&) = delete;
+    GdiplusSession& operator=(const GdiplusSession&) = delete;
+
+  private:
+    ULONG_PTR token_ = 0;
+    bool started_ = false;
+};

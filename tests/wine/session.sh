@@ -1,0 +1,30 @@
+# Sourced by the benchmark and screenshot scripts (the CTest run sets up the same with fixtures).
+#   wine_session DIR [SINK_DESCRIPTION...]
+# gives the calling script a private Xvfb display, Wine prefix and PulseAudio daemon (with these
+# null sinks) under DIR, and ends all three when the script exits.
+
+wine_session_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+wine_session() {
+    local dir=$1
+    shift
+    wine_session_dir=$dir
+    export WINEPREFIX=$dir/prefix
+    export XDG_RUNTIME_DIR=$dir/pulse
+    export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+    export TALVOR_DISPLAY_FILE=$dir/xvfb/display
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+    trap wine_session_end EXIT
+    "$wine_session_tools/xvfb.sh" start "$dir/xvfb"
+    DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
+    export DISPLAY
+    "$wine_session_tools/prefix.sh" up "$WINEPREFIX"
+    "$wine_session_tools/pulse.sh" start "$XDG_RUNTIME_DIR" "$@"
+}
+
+wine_session_end() {
+    "$wine_session_tools/prefix.sh" down "$WINEPREFIX"
+    "$wine_session_tools/pulse.sh" stop "$XDG_RUNTIME_DIR"
+    "$wine_session_tools/xvfb.sh" stop "$wine_session_dir/xvfb"
+}
