@@ -6,14 +6,15 @@
 
 #include "gdi_objects.h"
 
-namespace {
-
-struct Run {
-    std::wstring_view text;
-    bool emoji;
-};
-
-} // namespace
+char32_t code_point_at(std::wstring_view text, std::size_t index, std::size_t& units) {
+    const char32_t unit = text[index];
+    if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < text.size()) {
+        units = 2;
+        return 0x10000 + ((unit - 0xD800) << 10) + (text[index + 1] - 0xDC00);
+    }
+    units = 1;
+    return unit;
+}
 
 bool is_emoji(char32_t cp) {
     return (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF) ||
@@ -21,6 +22,11 @@ bool is_emoji(char32_t cp) {
 }
 
 namespace {
+
+struct Run {
+    std::wstring_view text;
+    bool emoji;
+};
 
 // Splits UTF-16 text into runs of emoji and of other text. Variation selectors only ask for the
 // emoji presentation that the emoji font gives anyway, so they are left out of the drawing.
@@ -34,12 +40,7 @@ std::vector<Run> split_runs(std::wstring_view text) {
         }
     };
     for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
-        char32_t cp = text[i];
-        length = 1;
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            length = 2;
-        }
+        const char32_t cp = code_point_at(text, i, length);
         if (cp == 0xFE0F || cp == 0xFE0E) {
             flush(i);
             start = i + length;

@@ -4,6 +4,9 @@
 
 #include <string_view>
 
+// The code point that starts at text[index], and how many UTF-16 units (1 or 2) it takes.
+char32_t code_point_at(std::wstring_view text, std::size_t index, std::size_t& units);
+
 // True for the code points drawn with the emoji font: the symbol and pictograph blocks.
 bool is_emoji(char32_t code_point);
 

@@ -381,23 +381,16 @@ void TalvorProChecker::insert_at_start(HWND edit, const std::string& utf8) {
     emoji.dwMask = CFM_FACE;
     std::wstring_view(installed_face(Typeface::emoji)).copy(emoji.szFaceName, LF_FACESIZE - 1);
     LONG position = 0;
-    for (std::size_t i = 0; i < text.size(); ++i, ++position) {
-        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-            ++i;
-            continue;
-        }
-        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size();
-        const char32_t code_point =
-            pair ? 0x10000 + ((text[i] - 0xD800) << 10) + (text[i + 1] - 0xDC00) : text[i];
-        if (is_emoji(code_point)) {
-            CHARRANGE range{position, position + (pair ? 2 : 1)};
+    for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
+        const char32_t code_point = code_point_at(text, i, units);
+        if (code_point == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            units = 2; // one position for the line end
+        } else if (is_emoji(code_point)) {
+            CHARRANGE range{position, position + static_cast<LONG>(units)};
             SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
             SendMessageW(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&emoji));
         }
-        if (pair) {
-            ++i;
-            ++position;
-        }
+        position += code_point == L'\r' ? 1 : static_cast<LONG>(units);
     }
     SendMessageW(edit, EM_SETSEL, 0, 0);
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <richedit.h>
 
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "appearance.h"
+#include "fonts.h"
 #include "diagnostics/wide_text_windows.h"
 #include "test_support.h"
 
@@ -165,6 +167,35 @@ TEST_F(Window, DoneShowsTheReportAndTheTip) {
     EXPECT_EQ(text(TalvorProChecker::results_id), expected_report(good_cpu));
     EXPECT_EQ(text(TalvorProChecker::rec_box_id), tip);
     expect_button_offers_rerun();
+}
+
+// The face that the results box shows a character of the report in.
+std::wstring face_at(HWND results, const std::wstring& text, std::size_t index) {
+    // The control keeps one position for each CR LF.
+    LONG position = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) {
+            ++position;
+        }
+    }
+    CHARRANGE range{position, position + 1};
+    SendMessageW(results, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(results, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format.szFaceName;
+}
+
+TEST_F(Window, EmojiInTheReportGetTheEmojiFont) {
+    const PowerShellFixture fixture(echo(good_cpu));
+    click();
+    const HWND results = control(TalvorProChecker::results_id);
+    const std::wstring text = this->text(TalvorProChecker::results_id);
+    const std::size_t mark = text.find(L'\u2705');
+    ASSERT_NE(mark, std::wstring::npos);
+    EXPECT_EQ(face_at(results, text, mark), installed_face(Typeface::emoji));
+    EXPECT_NE(face_at(results, text, mark - 2), installed_face(Typeface::emoji)); // the "D"
+    EXPECT_NE(face_at(results, text, 0), installed_face(Typeface::emoji));
 }
 
 TEST_F(Window, SecondRunShowsOnlyTheLatestReport) {
