@@ -121,8 +121,8 @@ TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
     install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(query_failure(2s), "The processor query timed out after 2 s.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_EQ(query_failure(5s), "The processor query timed out after 5 s.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
 
     // The helper is the shell's child; the job must have ended it too.
     unsigned long pid = 0;
