@@ -55,18 +55,18 @@ const wchar_t* installed_face(Typeface typeface) {
     return faces[static_cast<int>(typeface)];
 }
 
-Font create_font(const FontSpec& spec, UINT dpi) {
-    const wchar_t* face = installed_face(spec.typeface);
+Font create_font(const FontSpec& wanted, UINT dpi) {
+    const wchar_t* face = installed_face(wanted.typeface);
     BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
-    if (spec.typeface == Typeface::arial) {
+    if (wanted.typeface == Typeface::arial) {
         pitch_and_family = VARIABLE_PITCH | FF_SWISS;
-    } else if (spec.typeface == Typeface::consolas) {
+    } else if (wanted.typeface == Typeface::consolas) {
         pitch_and_family = FIXED_PITCH | FF_MODERN;
     }
     LOGFONTW font{};
-    font.lfHeight = -MulDiv(spec.size, static_cast<int>(dpi), 96);
-    font.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-    font.lfItalic = spec.italic ? TRUE : FALSE;
+    font.lfHeight = -MulDiv(wanted.size, static_cast<int>(dpi), 96);
+    font.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = wanted.italic ? TRUE : FALSE;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = CLEARTYPE_QUALITY;
     font.lfPitchAndFamily = pitch_and_family;

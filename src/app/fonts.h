@@ -19,4 +19,4 @@ const wchar_t* installed_face(Typeface typeface);
 
 // Creates the font at the given DPI from the first installed face of the typeface's family,
 // keeping its nature (proportional sans-serif, monospaced) where none is installed.
-Font create_font(const FontSpec& spec, UINT dpi);
+Font create_font(const FontSpec& wanted, UINT dpi);
