@@ -19,16 +19,3 @@ class LoadedLibrary {
   private:
     HMODULE module_;
 };
-
-// GDI+ started for as long as the owner lives.
-class GdiplusSession {
-  public:
-    GdiplusSession();
-    ~GdiplusSession();
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-
-  private:
-    ULONG_PTR token_ = 0;
-    bool started_ = false;
-};

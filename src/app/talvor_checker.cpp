@@ -2,8 +2,6 @@
 
 #include <windows.h>
 #include <dwmapi.h>
-#include <objidl.h> // gdiplus.h needs IStream
-#include <gdiplus.h>
 #include <richedit.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "emoji_text.h"
 #include "fonts.h"
 #include "line_ends.h"
+#include "rounded_rect.h"
 #include "widgets.h"
 
 namespace {
@@ -59,10 +58,6 @@ constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
 
 COLORREF colour(appearance::Rgb rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-Gdiplus::Color gdiplus_colour(appearance::Rgb rgb) {
-    return Gdiplus::Color(255, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 template <typename Function> Function user32_function(const char* name) {
@@ -117,24 +112,6 @@ int text_width(HFONT font, const wchar_t* text) {
     }
     ReleaseDC(nullptr, screen);
     return size.cx;
-}
-
-void fill_rounded_rect(HDC dc, const RECT& rect, int radius, appearance::Rgb fill) {
-    Gdiplus::Graphics graphics(dc);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    const auto x = static_cast<Gdiplus::REAL>(rect.left);
-    const auto y = static_cast<Gdiplus::REAL>(rect.top);
-    const auto width = static_cast<Gdiplus::REAL>(rect.right - rect.left - 1);
-    const auto height = static_cast<Gdiplus::REAL>(rect.bottom - rect.top - 1);
-    const auto diameter = static_cast<Gdiplus::REAL>(2 * radius);
-    Gdiplus::GraphicsPath path;
-    path.AddArc(x, y, diameter, diameter, 180, 90);
-    path.AddArc(x + width - diameter, y, diameter, diameter, 270, 90);
-    path.AddArc(x + width - diameter, y + height - diameter, diameter, diameter, 0, 90);
-    path.AddArc(x, y + height - diameter, diameter, diameter, 90, 90);
-    path.CloseFigure();
-    Gdiplus::SolidBrush brush(gdiplus_colour(fill));
-    graphics.FillPath(&brush, &path);
 }
 
 void register_classes(HINSTANCE instance, WNDPROC window_proc, WNDPROC frame_proc) {
@@ -495,11 +472,10 @@ void TalvorProChecker::paint_frame() {
     const HDC dc = BeginPaint(main_frame_, &paint);
     RECT client{};
     GetClientRect(main_frame_, &client);
-    FillRect(dc, &client, window_brush_.get()); // shows in the rounded corners
     fill_rounded_rect(dc, client, MulDiv(frame_corner_radius, static_cast<int>(dpi_), 96),
-                      frame_fill);
+                      colour(frame_fill), colour(palette_.window));
     fill_rounded_rect(dc, results_box_, MulDiv(results_corner_radius, static_cast<int>(dpi_), 96),
-                      results_fill);
+                      colour(results_fill), colour(frame_fill));
     EndPaint(main_frame_, &paint);
 }
 
@@ -529,13 +505,13 @@ void TalvorProChecker::draw_label(const DRAWITEMSTRUCT& item) {
 void TalvorProChecker::draw_button(const DRAWITEMSTRUCT& item) {
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    FillRect(item.hDC, &item.rcItem, window_brush_.get());
     const bool hover = (item.itemState & ODS_HOTLIGHT) != 0;
     const appearance::Rgb fill = disabled             ? palette_.button_disabled
                                  : (hover || pressed) ? palette_.button_hover
                                                       : palette_.button;
     fill_rounded_rect(item.hDC, item.rcItem,
-                      MulDiv(button_corner_radius, static_cast<int>(dpi_), 96), fill);
+                      MulDiv(button_corner_radius, static_cast<int>(dpi_), 96), colour(fill),
+                      colour(palette_.window));
 
     wchar_t text[64] = {};
     GetWindowTextW(item.hwndItem, text, 64);

@@ -57,7 +57,6 @@ class TalvorProChecker {
 
     HINSTANCE instance_;
     appearance::Palette palette_;
-    GdiplusSession gdiplus_;
     LoadedLibrary rich_edit_library_;
     HWND window_ = nullptr;
     HWND label_ = nullptr;
