@@ -6,7 +6,7 @@
 
 #include "appearance.h"
 #include "gdi_objects.h"
-#include "module_owners.h"
+#include "loaded_library.h"
 
 // The program's one window: a header, a rounded frame holding the status line, the results box
 // and the tip line, and the button that runs the diagnostic.
