@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/module_function_windows.h"
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
 #include "diagnostics/wide_text_windows.h"
@@ -61,9 +62,7 @@ COLORREF colour(appearance::Rgb rgb) {
 }
 
 template <typename Function> Function user32_function(const char* name) {
-    // Through the generic function pointer type, which may be cast to any other.
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+    return diagnostics::module_function<Function>(GetModuleHandleW(L"user32.dll"), name);
 }
 
 // Per-monitor DPI where Windows 10 offers it, the system DPI before that.
@@ -145,13 +144,8 @@ void register_classes(HINSTANCE instance, WNDPROC window_proc, WNDPROC frame_pro
 // start-up is costly on some systems.
 void use_dark_scroll_bars(HWND control) {
     using SetWindowThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-    static const HMODULE uxtheme = LoadLibraryW(L"uxtheme.dll");
-    if (uxtheme == nullptr) {
-        return;
-    }
-    // Through the generic function pointer type, which may be cast to any other.
-    const auto set_window_theme = reinterpret_cast<SetWindowThemeFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(uxtheme, "SetWindowTheme")));
+    static const auto set_window_theme = diagnostics::module_function<SetWindowThemeFunction>(
+        LoadLibraryW(L"uxtheme.dll"), "SetWindowTheme");
     if (set_window_theme != nullptr) {
         set_window_theme(control, L"DarkMode_Explorer", nullptr);
     }

@@ -2,6 +2,8 @@
 
 #include <oleacc.h>
 
+#include "diagnostics/module_function_windows.h"
+
 namespace {
 
 // Lets screen readers see a control as the standard one it stands in for (its role, its name
@@ -15,11 +17,10 @@ LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam,
     using CreateProxyFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LONG, REFIID, void**);
     using ResultFunction = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
     static const HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
-    // Through the generic function pointer type, which may be cast to any other.
-    const auto create_proxy = reinterpret_cast<CreateProxyFunction>(reinterpret_cast<void (*)()>(
-        oleacc != nullptr ? GetProcAddress(oleacc, "CreateStdAccessibleProxyW") : nullptr));
-    const auto result_from_object = reinterpret_cast<ResultFunction>(reinterpret_cast<void (*)()>(
-        oleacc != nullptr ? GetProcAddress(oleacc, "LresultFromObject") : nullptr));
+    const auto create_proxy =
+        diagnostics::module_function<CreateProxyFunction>(oleacc, "CreateStdAccessibleProxyW");
+    const auto result_from_object =
+        diagnostics::module_function<ResultFunction>(oleacc, "LresultFromObject");
     IAccessible* object = nullptr;
     if (create_proxy == nullptr || result_from_object == nullptr ||
         FAILED(create_proxy(control, standard_class, OBJID_CLIENT, __uuidof(IAccessible),

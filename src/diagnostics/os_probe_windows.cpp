@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "diagnostics/module_function_windows.h"
 #include "diagnostics/os_version.h"
 #include "diagnostics/wide_text_windows.h"
 
@@ -19,13 +20,8 @@ struct VersionRecord {
 // RtlGetVersion tells the truth whatever the manifest says, unlike GetVersionEx.
 std::optional<VersionRecord> read_version_record() {
     using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (ntdll == nullptr) {
-        return std::nullopt;
-    }
-    // Through the generic function pointer type, which may be cast to any other.
-    const auto rtl_get_version = reinterpret_cast<RtlGetVersionFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "RtlGetVersion")));
+    const auto rtl_get_version =
+        module_function<RtlGetVersionFunction>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
     if (rtl_get_version == nullptr) {
         return std::nullopt;
     }
