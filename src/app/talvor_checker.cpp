@@ -337,8 +337,7 @@ void TalvorProChecker::run_pro_check() {
 }
 
 void TalvorProChecker::set_text(HWND control, const std::string& utf8) {
-    SetWindowTextW(control, diagnostics::to_wide(utf8).c_str());
-    InvalidateRect(control, nullptr, TRUE);
+    SetWindowTextW(control, diagnostics::to_wide(utf8).c_str()); // the label redraws itself
 }
 
 void TalvorProChecker::insert_at_start(HWND edit, const std::string& utf8) {
