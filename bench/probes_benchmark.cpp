@@ -13,7 +13,7 @@
 
 #include "diagnostics/probes.h"
 #include "diagnostics/processor_name.h"
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void bare_create_process(benchmark::State& state) {
     const std::wstring shell =
         std::wstring(system, GetSystemDirectoryW(system, MAX_PATH)) + L"\\cmd.exe";
     const std::wstring command = L"\"" + shell + L"\" /d /s /c \"" +
-                                 diagnostics::to_wide(diagnostics::processor_query) + L"\"";
+                                 win32::to_wide(diagnostics::processor_query) + L"\"";
     for (auto _ : state) {
         std::wstring arguments = command;
         STARTUPINFOW startup{};

@@ -1,6 +1,8 @@
 #include "appearance.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace appearance {
 
@@ -8,9 +10,7 @@ namespace {
 
 // Shared greys; the themes differ in their accent colour.
 constexpr ColourPair window_colours{0xEBEBEB, 0x242424};
-constexpr ColourPair frame_colours{0xDBDBDB, 0x2B2B2B};
 constexpr ColourPair text_colours{0x1A1A1A, 0xDCE4EE};
-constexpr ColourPair text_box_colours{0xF9F9FA, 0x1D1E1E};
 constexpr ColourPair button_text_colours{0xFFFFFF, 0xFFFFFF};
 constexpr ColourPair disabled_colours{0xB8B8B8, 0x4A4D50};
 constexpr ColourPair disabled_text_colours{0x6E6E6E, 0x9FA3A8};
@@ -18,9 +18,7 @@ constexpr ColourPair disabled_text_colours{0x6E6E6E, 0x9FA3A8};
 constexpr std::array<Theme, 3> themes = {{
     {"blue",
      window_colours,
-     frame_colours,
      text_colours,
-     text_box_colours,
      {0x3B8ED0, 0x1F6AA5},
      {0x36719F, 0x144870},
      button_text_colours,
@@ -28,9 +26,7 @@ constexpr std::array<Theme, 3> themes = {{
      disabled_text_colours},
     {"dark-blue",
      window_colours,
-     frame_colours,
      text_colours,
-     text_box_colours,
      {0x3A7EBF, 0x1F538D},
      {0x325882, 0x14375E},
      button_text_colours,
@@ -38,9 +34,7 @@ constexpr std::array<Theme, 3> themes = {{
      disabled_text_colours},
     {"green",
      window_colours,
-     frame_colours,
      text_colours,
-     text_box_colours,
      {0x2CC985, 0x2FA572},
      {0x0C955A, 0x106A43},
      button_text_colours,
@@ -81,9 +75,39 @@ std::string_view default_color_theme() {
 
 Palette palette() {
     const Theme& t = *selected_theme;
-    return {pick(t.window),      pick(t.frame),           pick(t.text),
-            pick(t.text_box),    pick(t.button),          pick(t.button_hover),
-            pick(t.button_text), pick(t.button_disabled), pick(t.button_text_disabled)};
+    return {selected_mode,
+            pick(t.window),
+            pick(t.text),
+            pick(t.button),
+            pick(t.button_hover),
+            pick(t.button_text),
+            pick(t.button_disabled),
+            pick(t.button_text_disabled)};
+}
+
+namespace {
+
+double relative_luminance(Rgb colour) {
+    const auto channel = [](Rgb value) {
+        const double c = static_cast<double>(value & 0xFF) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour >> 16) + 0.7152 * channel(colour >> 8) +
+           0.0722 * channel(colour);
+}
+
+} // namespace
+
+double contrast_ratio(Rgb first, Rgb second) {
+    const double a = relative_luminance(first);
+    const double b = relative_luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+Rgb focus_ring_colour(Rgb fill) {
+    constexpr Rgb white = 0xFFFFFF;
+    constexpr Rgb black = 0x000000;
+    return contrast_ratio(white, fill) >= contrast_ratio(black, fill) ? white : black;
 }
 
 } // namespace appearance

@@ -21,9 +21,7 @@ struct ColourPair {
 struct Theme {
     std::string_view name;
     ColourPair window;
-    ColourPair frame;
     ColourPair text;
-    ColourPair text_box;
     ColourPair button;
     ColourPair button_hover;
     ColourPair button_text;
@@ -33,10 +31,9 @@ struct Theme {
 
 // The colours in force for the selected mode and theme.
 struct Palette {
+    Mode mode;
     Rgb window;
-    Rgb frame;
     Rgb text;
-    Rgb text_box;
     Rgb button;
     Rgb button_hover;
     Rgb button_text;
@@ -53,5 +50,12 @@ bool set_default_color_theme(std::string_view name);
 std::string_view default_color_theme();
 
 Palette palette();
+
+// WCAG contrast ratio of two colours, from 1 (the same) to 21 (black on white).
+double contrast_ratio(Rgb first, Rgb second);
+
+// The colour of a focus ring drawn over `fill`: white or black, whichever stands out more, so
+// that it reaches at least 3:1 against any fill.
+Rgb focus_ring_colour(Rgb fill);
 
 } // namespace appearance

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 #include "line_ends.h"
 
 void write_text(DWORD standard_handle, std::string_view utf8) {
@@ -13,7 +13,7 @@ void write_text(DWORD standard_handle, std::string_view utf8) {
     const std::string text = with_crlf_line_ends(utf8);
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
-        const std::wstring wide = diagnostics::to_wide(text);
+        const std::wstring wide = win32::to_wide(text);
         DWORD written = 0;
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;

@@ -2,9 +2,12 @@
 
 #include <usp10.h>
 
+#include <stdexcept>
 #include <vector>
 
-#include "gdi_objects.h"
+#include "win32/module_function.h"
+#include "win32/owners.h"
+#include "win32/system_library.h"
 
 char32_t code_point_at(std::wstring_view text, std::size_t index, std::size_t& units) {
     const char32_t unit = text[index];
@@ -59,19 +62,53 @@ std::vector<Run> split_runs(std::wstring_view text) {
     return runs;
 }
 
+// Uniscribe, loaded from the system directory on first use.
+struct Uniscribe {
+    using Analyse = HRESULT(WINAPI*)(HDC, const void*, int, int, int, DWORD, int, SCRIPT_CONTROL*,
+                                     SCRIPT_STATE*, const int*, SCRIPT_TABDEF*, const BYTE*,
+                                     SCRIPT_STRING_ANALYSIS*);
+    using Size = const SIZE*(WINAPI*)(SCRIPT_STRING_ANALYSIS);
+    using Out = HRESULT(WINAPI*)(SCRIPT_STRING_ANALYSIS, int, int, UINT, const RECT*, int, int,
+                                 BOOL);
+    using Free = HRESULT(WINAPI*)(SCRIPT_STRING_ANALYSIS*);
+
+    win32::Module module = win32::load_system_library(L"usp10.dll");
+    Analyse analyse = win32::module_function<Analyse>(module.get(), "ScriptStringAnalyse");
+    Size size = win32::module_function<Size>(module.get(), "ScriptString_pSize");
+    Out out = win32::module_function<Out>(module.get(), "ScriptStringOut");
+    Free release = win32::module_function<Free>(module.get(), "ScriptStringFree");
+
+    bool complete() const {
+        return analyse != nullptr && size != nullptr && out != nullptr && release != nullptr;
+    }
+};
+
+const Uniscribe& uniscribe() {
+    static const Uniscribe library;
+    if (!library.complete()) {
+        throw std::runtime_error("usp10.dll in the system directory lacks Uniscribe's functions.");
+    }
+    return library;
+}
+
 } // namespace
 
 void draw_text_line(HDC dc, std::wstring_view text, const RECT& box, HFONT text_font,
                     HFONT emoji_font, bool centred) {
     // Uniscribe rather than ExtTextOut: it maps characters beyond the BMP (most emoji) to glyphs.
+    const Uniscribe& script = uniscribe();
     struct Shaped {
+        const Uniscribe* script = nullptr;
         SCRIPT_STRING_ANALYSIS analysis = nullptr;
         HFONT font = nullptr;
         LONG width = 0;
         LONG ascent = 0;
+        Shaped() = default;
+        Shaped(const Shaped&) = delete;
+        Shaped& operator=(const Shaped&) = delete;
         ~Shaped() {
             if (analysis != nullptr) {
-                ScriptStringFree(&analysis);
+                script->release(&analysis);
             }
         }
     };
@@ -80,23 +117,24 @@ void draw_text_line(HDC dc, std::wstring_view text, const RECT& box, HFONT text_
     LONG width = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         Shaped& run = shaped[i];
+        run.script = &script;
         run.font = runs[i].emoji ? emoji_font : text_font;
-        SelectedObject font(dc, run.font);
+        const win32::Selection font = win32::select_object(dc, run.font);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         run.ascent = metrics.tmAscent;
         const int length = static_cast<int>(runs[i].text.size());
-        if (SUCCEEDED(ScriptStringAnalyse(dc, runs[i].text.data(), length, length * 3 / 2 + 16, -1,
-                                          SSA_GLYPHS, 0, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, &run.analysis))) {
-            run.width = ScriptString_pSize(run.analysis)->cx;
+        if (SUCCEEDED(script.analyse(dc, runs[i].text.data(), length, length * 3 / 2 + 16, -1,
+                                     SSA_GLYPHS, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     &run.analysis))) {
+            run.width = script.size(run.analysis)->cx;
         }
         width += run.width;
     }
 
     TEXTMETRICW metrics{};
     {
-        SelectedObject font(dc, text_font);
+        const win32::Selection font = win32::select_object(dc, text_font);
         GetTextMetricsW(dc, &metrics);
     }
     // One baseline for all runs, with the line centred vertically by the text font.
@@ -107,8 +145,8 @@ void draw_text_line(HDC dc, std::wstring_view text, const RECT& box, HFONT text_
     SetBkMode(dc, TRANSPARENT);
     for (const Shaped& run : shaped) {
         if (run.analysis != nullptr) {
-            SelectedObject font(dc, run.font);
-            ScriptStringOut(run.analysis, x, baseline - run.ascent, ETO_CLIPPED, &box, 0, 0, FALSE);
+            const win32::Selection font = win32::select_object(dc, run.font);
+            script.out(run.analysis, x, baseline - run.ascent, ETO_CLIPPED, &box, 0, 0, FALSE);
         }
         x += run.width;
     }

@@ -10,15 +10,14 @@ bool is_installed(const wchar_t* face) {
     query.lfCharSet = DEFAULT_CHARSET;
     std::wstring_view(face).copy(query.lfFaceName, LF_FACESIZE - 1);
     bool found = false;
-    const HDC screen = GetDC(nullptr);
+    const win32::WindowDc screen = win32::get_dc(nullptr);
     EnumFontFamiliesExW(
-        screen, &query,
+        screen.get().dc, &query,
         [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found_flag) -> int {
             *reinterpret_cast<bool*>(found_flag) = true;
             return 0;
         },
         reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
     return found;
 }
 
@@ -55,7 +54,7 @@ const wchar_t* installed_face(Typeface typeface) {
     return faces[static_cast<int>(typeface)];
 }
 
-Font create_font(const FontSpec& wanted, UINT dpi) {
+win32::Font create_font(const FontSpec& wanted, UINT dpi) {
     const wchar_t* face = installed_face(wanted.typeface);
     BYTE pitch_and_family = DEFAULT_PITCH | FF_DONTCARE;
     if (wanted.typeface == Typeface::arial) {
@@ -71,5 +70,5 @@ Font create_font(const FontSpec& wanted, UINT dpi) {
     font.lfQuality = CLEARTYPE_QUALITY;
     font.lfPitchAndFamily = pitch_and_family;
     std::wstring_view(face).copy(font.lfFaceName, LF_FACESIZE - 1);
-    return Font(CreateFontIndirectW(&font));
+    return win32::Font(CreateFontIndirectW(&font));
 }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "gdi_objects.h"
+#include "win32/owners.h"
 
 // The typefaces the window asks for, each with look-alikes for systems that lack it.
 enum class Typeface { arial, consolas, emoji };
@@ -19,4 +19,4 @@ const wchar_t* installed_face(Typeface typeface);
 
 // Creates the font at the given DPI from the first installed face of the typeface's family,
 // keeping its nature (proportional sans-serif, monospaced) where none is installed.
-Font create_font(const FontSpec& wanted, UINT dpi);
+win32::Font create_font(const FontSpec& wanted, UINT dpi);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gdi_objects.h"
+#include "win32/owners.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void fill_rounded_rect(HDC dc, const RECT& rect, int radius, COLORREF fill, COLO
     const int height = rect.bottom - rect.top;
     const int r = std::max(0, std::min(radius, std::min(width, height) / 2));
 
-    const Brush brush(CreateSolidBrush(fill));
+    const win32::Brush brush(CreateSolidBrush(fill));
     const RECT across{rect.left, rect.top + r, rect.right, rect.bottom - r};
     const RECT down{rect.left + r, rect.top, rect.right - r, rect.bottom};
     FillRect(dc, &across, brush.get());

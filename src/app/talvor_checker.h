@@ -5,8 +5,8 @@
 #include <string>
 
 #include "appearance.h"
-#include "gdi_objects.h"
-#include "loaded_library.h"
+#include "resource_ids.h"
+#include "win32/owners.h"
 
 // The program's one window: a header, a rounded frame holding the status line, the results box
 // and the tip line, and the button that runs the diagnostic.
@@ -14,18 +14,17 @@ class TalvorProChecker {
   public:
     static constexpr const wchar_t* class_name = L"TalvorProChecker";
 
-    // Control IDs, in the order the widgets are created, for automation and screen readers.
     enum ControlId : int {
-        label_id = 1001,
-        main_frame_id = 1002,
-        status_text_id = 1003,
-        results_id = 1004,
-        rec_box_id = 1005,
-        run_btn_id = 1006,
+        label_id = IDC_LABEL,
+        main_frame_id = IDC_MAIN_FRAME,
+        status_text_id = IDC_STATUS_TEXT,
+        results_id = IDC_RESULTS,
+        rec_box_id = IDC_REC_BOX,
+        run_btn_id = IDC_RUN_BTN,
     };
 
-    // Builds the window (hidden) in the current appearance mode and colour theme.
-    explicit TalvorProChecker(HINSTANCE instance);
+    // Builds the window, hidden, in the given colours. Throws std::runtime_error when it cannot.
+    TalvorProChecker(HINSTANCE instance, const appearance::Palette& palette);
     ~TalvorProChecker();
     TalvorProChecker(const TalvorProChecker&) = delete;
     TalvorProChecker& operator=(const TalvorProChecker&) = delete;
@@ -38,26 +37,23 @@ class TalvorProChecker {
     // line is shown.
     void run_pro_check();
 
+    // Keyboard navigation for a message from the queue (Tab, Shift+Tab, Enter, Space); true when
+    // it was handled and must not be dispatched.
+    bool handle_dialog_keys(MSG& message);
+
   private:
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    static LRESULT CALLBACK frame_proc(HWND frame, UINT message, WPARAM wparam, LPARAM lparam);
-
-    LRESULT handle_window_message(UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT handle_frame_message(UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
     void apply_window_properties();
     void create_widgets();
     void apply_dpi(UINT dpi);
-    void layout();
-    void paint_frame();
-    void draw_label(const DRAWITEMSTRUCT& item);
-    void draw_button(const DRAWITEMSTRUCT& item);
-    void set_text(HWND control, const std::string& utf8);
-    void insert_at_start(HWND edit, const std::string& utf8);
+    void show_failure(const std::string& description);
 
     HINSTANCE instance_;
     appearance::Palette palette_;
-    LoadedLibrary rich_edit_library_;
+    win32::Module rich_edit_library_;
+    win32::Module dwm_library_;
     HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND main_frame_ = nullptr;
@@ -65,18 +61,16 @@ class TalvorProChecker {
     HWND results_ = nullptr;
     HWND rec_box_ = nullptr;
     HWND run_btn_ = nullptr;
-    RECT results_box_{}; // in the frame's client coordinates
     UINT dpi_ = 96;
+    bool built_ = false;   // the constructor has finished
+    HWND focus_ = nullptr; // the control to give the focus back to on activation
+    bool scroll_bars_dark_ = false;
 
-    Brush window_brush_;
-    Brush frame_brush_;
-    Font label_font_;
-    Font label_emoji_font_;
-    Font status_font_;
-    Font status_emoji_font_;
-    Font tip_font_;
-    Font button_font_;
+    win32::Brush window_brush_;
+    win32::Font label_font_;
+    win32::Font label_emoji_font_;
+    win32::Font status_font_;
+    win32::Font status_emoji_font_;
+    win32::Font tip_font_;
+    win32::Font button_font_;
 };
-
-// Start-up and the message loop; returns the program's exit code when the window is closed.
-int run_talvor_checker(HINSTANCE instance, int show_command);

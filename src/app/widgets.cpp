@@ -2,7 +2,15 @@
 
 #include <oleacc.h>
 
-#include "diagnostics/module_function_windows.h"
+#include <memory>
+#include <string>
+
+#include "emoji_text.h"
+#include "rounded_rect.h"
+#include "win32/message_barrier.h"
+#include "win32/module_function.h"
+#include "win32/owners.h"
+#include "win32/system_library.h"
 
 namespace {
 
@@ -16,11 +24,11 @@ LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam,
     }
     using CreateProxyFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LONG, REFIID, void**);
     using ResultFunction = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
-    static const HMODULE oleacc = LoadLibraryW(L"oleacc.dll");
+    static const win32::Module oleacc = win32::try_load_system_library(L"oleacc.dll");
     const auto create_proxy =
-        diagnostics::module_function<CreateProxyFunction>(oleacc, "CreateStdAccessibleProxyW");
+        win32::module_function<CreateProxyFunction>(oleacc.get(), "CreateStdAccessibleProxyW");
     const auto result_from_object =
-        diagnostics::module_function<ResultFunction>(oleacc, "LresultFromObject");
+        win32::module_function<ResultFunction>(oleacc.get(), "LresultFromObject");
     IAccessible* object = nullptr;
     if (create_proxy == nullptr || result_from_object == nullptr ||
         FAILED(create_proxy(control, standard_class, OBJID_CLIENT, __uuidof(IAccessible),
@@ -32,200 +40,294 @@ LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam,
     return result;
 }
 
-// Has the parent draw the control, as for an owner-drawn standard control.
-void paint_through_parent(HWND control, UINT control_type, UINT state) {
-    PAINTSTRUCT paint{};
-    const HDC dc = BeginPaint(control, &paint);
-    DRAWITEMSTRUCT item{};
-    item.CtlType = control_type;
-    item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
-    item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = state;
-    item.hwndItem = control;
-    item.hDC = dc;
-    GetClientRect(control, &item.rcItem);
-    SendMessageW(GetParent(control), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-    EndPaint(control, &paint);
+// Each control's state lives from WM_NCCREATE to WM_NCDESTROY.
+template <typename State> State* state_of(HWND control) {
+    return reinterpret_cast<State*>(GetWindowLongPtrW(control, GWLP_USERDATA));
 }
 
-LRESULT CALLBACK label_proc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
-    switch (message) {
-    case WM_PAINT:
-        paint_through_parent(label, ODT_STATIC, IsWindowEnabled(label) ? 0 : ODS_DISABLED);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SETTEXT: {
-        const LRESULT result = DefWindowProcW(label, message, wparam, lparam);
-        InvalidateRect(label, nullptr, FALSE);
-        return result;
+template <typename State>
+LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto state = std::make_unique<State>();
+        SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
     }
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_GETOBJECT:
-        return accessible_object(label, wparam, lparam, L"Static");
-    default:
-        return DefWindowProcW(label, message, wparam, lparam);
+    State* state = state_of<State>(control);
+    if (state == nullptr) {
+        return DefWindowProcW(control, message, wparam, lparam);
     }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(control, GWLP_USERDATA, 0);
+        delete state;
+        return DefWindowProcW(control, message, wparam, lparam);
+    }
+    return win32::message_barrier([&] { return state->handle(control, message, wparam, lparam); },
+                                  [&] { return DefWindowProcW(control, message, wparam, lparam); });
 }
 
-struct ButtonState {
+std::wstring window_text(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), length + 1)));
+    return text;
+}
+
+void fill(HDC dc, const RECT& rect, appearance::Rgb colour) {
+    const win32::Brush brush(CreateSolidBrush(colorref(colour)));
+    FillRect(dc, &rect, brush.get());
+}
+
+struct Label {
+    LabelLook look;
+
+    LRESULT handle(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+        case WM_PAINT: {
+            const win32::Painting painting = win32::begin_paint(label);
+            const HDC dc = painting.get().paint.hdc;
+            RECT client{};
+            GetClientRect(label, &client);
+            fill(dc, client, look.background);
+            SetTextColor(dc, colorref(look.text));
+            draw_text_line(dc, window_text(label), client, look.text_font, look.emoji_font, true);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SETTEXT: {
+            const LRESULT result = DefWindowProcW(label, message, wparam, lparam);
+            InvalidateRect(label, nullptr, FALSE);
+            return result;
+        }
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(look.text_font);
+        case WM_NCHITTEST:
+            return HTTRANSPARENT;
+        case WM_GETOBJECT:
+            return accessible_object(label, wparam, lparam, L"Static");
+        default:
+            return DefWindowProcW(label, message, wparam, lparam);
+        }
+    }
+};
+
+struct Frame {
+    FrameLook look;
+
+    LRESULT handle(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+        case WM_PAINT: {
+            const win32::Painting painting = win32::begin_paint(frame);
+            const HDC dc = painting.get().paint.hdc;
+            RECT client{};
+            GetClientRect(frame, &client);
+            fill_rounded_rect(dc, client, look.corner_radius, colorref(look.fill),
+                              colorref(look.background));
+            fill_rounded_rect(dc, look.well, look.well_radius, colorref(look.well_fill),
+                              colorref(look.fill));
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return DefWindowProcW(frame, message, wparam, lparam);
+        }
+    }
+};
+
+struct Button {
+    ButtonLook look;
     bool pressed = false; // drawn pushed in: mouse held over it, or space held
     bool hover = false;   // the mouse is over it
     bool space_down = false;
-};
 
-void notify_click(HWND button) {
-    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-}
+    static void notify_click(HWND button) {
+        SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    }
 
-bool contains(HWND button, LPARAM point) {
-    RECT client{};
-    GetClientRect(button, &client);
-    const POINT where{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
-    return PtInRect(&client, where) != FALSE;
-}
+    static bool contains(HWND button, LPARAM point) {
+        RECT client{};
+        GetClientRect(button, &client);
+        const POINT where{static_cast<short>(LOWORD(point)), static_cast<short>(HIWORD(point))};
+        return PtInRect(&client, where) != FALSE;
+    }
 
-void set_pressed(HWND button, ButtonState& state, bool pressed) {
-    if (state.pressed != pressed) {
-        state.pressed = pressed;
-        InvalidateRect(button, nullptr, FALSE);
-    }
-}
-
-UINT draw_state(HWND button, const ButtonState& state) {
-    UINT result = 0;
-    if (!IsWindowEnabled(button)) {
-        result |= ODS_DISABLED;
-    }
-    if (state.pressed) {
-        result |= ODS_SELECTED;
-    }
-    if (state.hover) {
-        result |= ODS_HOTLIGHT;
-    }
-    if (GetFocus() == button) {
-        result |= ODS_FOCUS;
-    }
-    if ((SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0) {
-        result |= ODS_NOFOCUSRECT;
-    }
-    return result;
-}
-
-LRESULT CALLBACK button_proc(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ButtonState));
-    }
-    auto* state = reinterpret_cast<ButtonState*>(GetWindowLongPtrW(button, GWLP_USERDATA));
-    if (state == nullptr) {
-        return DefWindowProcW(button, message, wparam, lparam);
-    }
-    switch (message) {
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(button, GWLP_USERDATA, 0);
-        delete state;
-        break;
-    case WM_PAINT:
-        paint_through_parent(button, ODT_BUTTON, draw_state(button, *state));
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_GETDLGCODE:
-        return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-    case WM_LBUTTONDOWN:
-        SetFocus(button);
-        SetCapture(button);
-        set_pressed(button, *state, true);
-        return 0;
-    case WM_MOUSEMOVE:
-        if (!state->hover) {
-            state->hover = true;
-            TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, button, 0};
-            TrackMouseEvent(&track);
+    void set_pressed(HWND button, bool now_pressed) {
+        if (pressed != now_pressed) {
+            pressed = now_pressed;
             InvalidateRect(button, nullptr, FALSE);
         }
-        if (GetCapture() == button) {
-            set_pressed(button, *state, contains(button, lparam));
+    }
+
+    void paint(HWND button) const {
+        const win32::Painting painting = win32::begin_paint(button);
+        const HDC dc = painting.get().paint.hdc;
+        RECT client{};
+        GetClientRect(button, &client);
+        const bool disabled = !IsWindowEnabled(button);
+        const appearance::Rgb face = disabled             ? look.disabled_fill
+                                     : (hover || pressed) ? look.hover_fill
+                                                          : look.fill;
+        fill_rounded_rect(dc, client, look.corner_radius, colorref(face),
+                          colorref(look.background));
+
+        RECT box = client;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, colorref(disabled ? look.disabled_text : look.text));
+        {
+            const win32::Selection font = win32::select_object(dc, look.font);
+            DrawTextW(dc, window_text(button).c_str(), -1, &box,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
-        return 0;
-    case WM_MOUSELEAVE:
-        state->hover = false;
-        InvalidateRect(button, nullptr, FALSE);
-        return 0;
-    case WM_LBUTTONUP:
-        if (GetCapture() == button) {
-            const bool clicked = state->pressed && contains(button, lparam);
-            ReleaseCapture();
-            if (clicked) {
+
+        // A solid ring inside the edge, in whichever of white and black stands out from the fill.
+        const bool focus_shown =
+            (SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
+        if (GetFocus() == button && focus_shown) {
+            const int width = look.focus_ring_width;
+            RECT ring = client;
+            InflateRect(&ring, -2 * width, -2 * width);
+            const win32::UniqueOwner<win32::GdiObjectTraits<HPEN>> pen(
+                CreatePen(PS_INSIDEFRAME, width, colorref(appearance::focus_ring_colour(face))));
+            const win32::Selection selected_pen = win32::select_object(dc, pen.get());
+            const win32::Selection no_fill = win32::select_object(dc, GetStockObject(NULL_BRUSH));
+            const int round = look.corner_radius;
+            RoundRect(dc, ring.left, ring.top, ring.right, ring.bottom, round, round);
+        }
+    }
+
+    LRESULT handle(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
+        switch (message) {
+        case WM_PAINT:
+            paint(button);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_GETDLGCODE:
+            return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(look.font);
+        case WM_LBUTTONDOWN:
+            SetFocus(button);
+            SetCapture(button);
+            set_pressed(button, true);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (!hover) {
+                hover = true;
+                TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, button, 0};
+                TrackMouseEvent(&track);
+                InvalidateRect(button, nullptr, FALSE);
+            }
+            if (GetCapture() == button) {
+                set_pressed(button, contains(button, lparam));
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            hover = false;
+            InvalidateRect(button, nullptr, FALSE);
+            return 0;
+        case WM_LBUTTONUP:
+            if (GetCapture() == button) {
+                const bool clicked = pressed && contains(button, lparam);
+                ReleaseCapture();
+                if (clicked) {
+                    notify_click(button);
+                }
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            set_pressed(button, space_down);
+            return 0;
+        case WM_KEYDOWN:
+            if (wparam == VK_SPACE && (lparam & 0x40000000) == 0) {
+                space_down = true;
+                set_pressed(button, true);
+            }
+            return 0;
+        case WM_KEYUP:
+            if (wparam == VK_SPACE && space_down) {
+                space_down = false;
+                set_pressed(button, false);
                 notify_click(button);
             }
+            return 0;
+        case WM_KILLFOCUS:
+        case WM_ENABLE:
+            space_down = false;
+            if (GetCapture() == button) {
+                ReleaseCapture();
+            }
+            set_pressed(button, false);
+            InvalidateRect(button, nullptr, FALSE);
+            return 0;
+        case WM_SETFOCUS:
+        case WM_UPDATEUISTATE:
+            InvalidateRect(button, nullptr, FALSE);
+            break;
+        case WM_SETTEXT: {
+            const LRESULT result = DefWindowProcW(button, message, wparam, lparam);
+            InvalidateRect(button, nullptr, FALSE);
+            return result;
         }
-        return 0;
-    case WM_CAPTURECHANGED:
-        set_pressed(button, *state, state->space_down);
-        return 0;
-    case WM_KEYDOWN:
-        if (wparam == VK_SPACE && (lparam & 0x40000000) == 0) {
-            state->space_down = true;
-            set_pressed(button, *state, true);
+        case BM_CLICK:
+            if (IsWindowEnabled(button)) {
+                notify_click(button);
+            }
+            return 0;
+        case WM_GETOBJECT:
+            return accessible_object(button, wparam, lparam, L"Button");
+        default:
+            break;
         }
-        return 0;
-    case WM_KEYUP:
-        if (wparam == VK_SPACE && state->space_down) {
-            state->space_down = false;
-            set_pressed(button, *state, false);
-            notify_click(button);
-        }
-        return 0;
-    case WM_KILLFOCUS:
-    case WM_ENABLE:
-        state->space_down = false;
-        if (GetCapture() == button) {
-            ReleaseCapture();
-        }
-        set_pressed(button, *state, false);
-        InvalidateRect(button, nullptr, FALSE);
-        return 0;
-    case WM_SETFOCUS:
-    case WM_UPDATEUISTATE:
-        InvalidateRect(button, nullptr, FALSE);
-        break;
-    case WM_SETTEXT: {
-        const LRESULT result = DefWindowProcW(button, message, wparam, lparam);
-        InvalidateRect(button, nullptr, FALSE);
-        return result;
+        return DefWindowProcW(button, message, wparam, lparam);
     }
-    case BM_CLICK:
-        if (IsWindowEnabled(button)) {
-            notify_click(button);
-        }
-        return 0;
-    case WM_GETOBJECT:
-        return accessible_object(button, wparam, lparam, L"Button");
-    default:
-        break;
+};
+
+template <typename State, typename Look> void set_look(HWND control, const Look& look) {
+    if (State* state = state_of<State>(control)) {
+        state->look = look;
+        InvalidateRect(control, nullptr, FALSE);
     }
-    return DefWindowProcW(button, message, wparam, lparam);
 }
 
 } // namespace
 
+COLORREF colorref(appearance::Rgb rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 bool register_widget_classes(HINSTANCE instance) {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, button_class_name, &existing)) {
+    if (GetClassInfoExW(instance, frame_class_name, &existing)) {
         return true;
     }
     WNDCLASSEXW label{};
     label.cbSize = sizeof label;
-    label.lpfnWndProc = label_proc;
+    label.lpfnWndProc = control_proc<Label>;
     label.hInstance = instance;
     label.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     label.lpszClassName = label_class_name;
     WNDCLASSEXW button = label;
-    button.lpfnWndProc = button_proc;
+    button.lpfnWndProc = control_proc<Button>;
     button.lpszClassName = button_class_name;
-    return RegisterClassExW(&label) != 0 && RegisterClassExW(&button) != 0;
+    WNDCLASSEXW frame = label;
+    frame.style = CS_HREDRAW | CS_VREDRAW;
+    frame.lpfnWndProc = control_proc<Frame>;
+    frame.lpszClassName = frame_class_name;
+    return RegisterClassExW(&label) != 0 && RegisterClassExW(&button) != 0 &&
+           RegisterClassExW(&frame) != 0;
+}
+
+void set_label_look(HWND label, const LabelLook& look) {
+    set_look<Label>(label, look);
+}
+
+void set_button_look(HWND button, const ButtonLook& look) {
+    set_look<Button>(button, look);
+}
+
+void set_frame_look(HWND frame, const FrameLook& look) {
+    set_look<Frame>(frame, look);
 }

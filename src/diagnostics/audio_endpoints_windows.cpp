@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "diagnostics/audio_devices.h"
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace diagnostics {
+
+using win32::describe_failure;
+using win32::to_utf8;
 
 namespace {
 

@@ -4,11 +4,14 @@
 
 #include <optional>
 
-#include "diagnostics/module_function_windows.h"
+#include "win32/module_function.h"
 #include "diagnostics/os_version.h"
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 namespace diagnostics {
+
+using win32::module_function;
+using win32::to_utf8;
 
 namespace {
 

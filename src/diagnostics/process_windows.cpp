@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "diagnostics/handle_windows.h"
+#include "win32/owners.h"
 #include "diagnostics/probe_error.h"
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 namespace diagnostics {
+
+using win32::describe_last_error;
+using win32::UniqueHandle;
 
 namespace {
 

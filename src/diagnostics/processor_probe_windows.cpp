@@ -2,9 +2,11 @@
 
 #include "diagnostics/process_windows.h"
 #include "diagnostics/processor_name.h"
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 namespace diagnostics {
+
+using win32::to_wide;
 
 namespace {
 

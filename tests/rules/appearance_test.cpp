@@ -35,5 +35,31 @@ TEST(Appearance, UnknownThemeKeepsTheSelection) {
     EXPECT_EQ(default_color_theme(), "dark-blue");
 }
 
+TEST(Appearance, ContrastRatioMatchesKnownPairs) {
+    EXPECT_NEAR(contrast_ratio(0x000000, 0xFFFFFF), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(0xFFFFFF, 0x000000), 21.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(0x777777, 0x777777), 1.0, 1e-9);
+    EXPECT_NEAR(contrast_ratio(0x767676, 0xFFFFFF), 4.54, 0.01); // the grey WCAG calls AA
+}
+
+// The keyboard focus ring must stand out from every fill the button can have, in every theme
+// and mode: WCAG asks for 3:1 for the parts of a control that show its state.
+TEST(Appearance, FocusRingStandsOutFromEveryButtonFill) {
+    for (const char* theme : {"blue", "dark-blue", "green"}) {
+        ASSERT_TRUE(set_default_color_theme(theme));
+        for (const Mode mode : {Mode::light, Mode::dark}) {
+            set_appearance_mode(mode);
+            const Palette colours = palette();
+            for (const Rgb fill : {colours.button, colours.button_hover, colours.button_disabled}) {
+                const Rgb ring = focus_ring_colour(fill);
+                EXPECT_GE(contrast_ratio(ring, fill), 3.0)
+                    << theme << (mode == Mode::dark ? " dark" : " light") << ": ring " << std::hex
+                    << ring << " on fill " << fill;
+            }
+        }
+    }
+    set_default_color_theme("green");
+}
+
 } // namespace
 } // namespace appearance

@@ -10,10 +10,13 @@
 #include <regex>
 #include <thread>
 
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 namespace diagnostics {
 namespace {
+
+using win32::to_utf8;
+using win32::to_wide;
 
 // The daemon that the test run starts has four null sinks: "Desk Speakers",
 // "Küchen Lautsprecher ♪", "Virtual Loopback Cable" and "Studio loopback bus". Wine adds one

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Sets up or tears down the Wine prefix that the Windows tests run in.
-#   prefix.sh up PREFIX    create it once (Windows 10), then keep a wineserver running
-#   prefix.sh down PREFIX  end the wineserver and every Wine process of the prefix
+# Sets up or tears down a Wine prefix that the Windows tests run in.
+#   prefix.sh up PREFIX [DPI]  create it once (Windows 10, display scaling DPI, 96 by default),
+#                              then keep a wineserver running
+#   prefix.sh down PREFIX      end the wineserver and every Wine process of the prefix
 set -eu
 action=$1
 export WINEPREFIX=$2
+dpi=${3:-96}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
 if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
@@ -12,12 +14,13 @@ if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
     export DISPLAY
 fi
 
+setting() { # KEY NAME TYPE DATA
+    wine reg add "$1" /v "$2" /t "$3" /d "$4" /f </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1
+}
+
 case "$action" in
 up)
     mkdir -p "$WINEPREFIX"
-    # A persistent server spares every test the cost of starting one; its descriptors go
-    # nowhere so that CTest does not wait on them.
-    wineserver -p </dev/null >/dev/null 2>&1
     if [ ! -f "$WINEPREFIX/.talvor-ready" ]; then
         wine wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1
         wine winecfg -v win10 </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1
@@ -26,17 +29,27 @@ up)
             "$WINEPREFIX/drive_c/windows/Fonts/Symbola_hint.ttf"
         # Per-program Windows versions for the version-record tests.
         for version in win7 win10; do
-            wine reg add "HKCU\\Software\\Wine\\AppDefaults\\os_probe_$version.exe" \
-                /v Version /d "$version" /f </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1
+            setting "HKCU\\Software\\Wine\\AppDefaults\\os_probe_$version.exe" Version REG_SZ \
+                "$version"
         done
+        # Xvfb runs no window manager: without this, every destroyed window waits about 2 s
+        # for one to answer.
+        setting "HKCU\\Software\\Wine\\X11 Driver" Managed REG_SZ N
+        setting "HKCU\\Control Panel\\Desktop" LogPixels REG_DWORD "$dpi"
+        # The display scaling is read when the prefix's first process starts.
+        wineserver -k </dev/null >/dev/null 2>&1 || true
+        wineserver -w </dev/null >/dev/null 2>&1 || true
         touch "$WINEPREFIX/.talvor-ready"
     fi
+    # A persistent server spares every test the cost of starting one; its descriptors go
+    # nowhere so that CTest does not wait on them.
+    wineserver -p </dev/null >/dev/null 2>&1
     ;;
 down)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
 *)
-    echo "usage: $0 up|down PREFIX" >&2
+    echo "usage: $0 up|down PREFIX [DPI]" >&2
     exit 2
     ;;
 esac

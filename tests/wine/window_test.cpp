@@ -15,7 +15,7 @@
 
 #include "appearance.h"
 #include "fonts.h"
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 #include "test_support.h"
 
 namespace {
@@ -25,7 +25,7 @@ using test_support::PowerShellFixture;
 const std::wstring good_cpu = L"13th Gen Intel(R) Core(TM) i7-13700K";
 
 std::string echo(const std::wstring& text) {
-    return "echo " + diagnostics::to_utf8(text) + "\r\n";
+    return "echo " + win32::to_utf8(text) + "\r\n";
 }
 
 // The report for the test machine: Windows 10 in the prefix, four speakers from the daemon.
@@ -57,7 +57,8 @@ class Window : public testing::Test {
     void SetUp() override {
         appearance::set_appearance_mode(appearance::Mode::dark);
         appearance::set_default_color_theme("green");
-        checker_ = std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr));
+        checker_ =
+            std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr), appearance::palette());
         ShowWindow(checker_->window(), SW_SHOWNOACTIVATE);
         pump();
     }

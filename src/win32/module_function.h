@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace diagnostics {
+namespace win32 {
 
 // The exported function `name` of a loaded module as a typed pointer; null when the module or
 // the function is missing.
@@ -14,4 +14,4 @@ template <typename Function> Function module_function(HMODULE module, const char
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-} // namespace diagnostics
+} // namespace win32

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace diagnostics {
+namespace win32 {
 
 std::string to_utf8(std::wstring_view text);
 std::wstring to_wide(std::string_view utf8);
@@ -14,4 +14,4 @@ std::wstring to_wide(std::string_view utf8);
 std::string describe_failure(std::string_view what, HRESULT result);
 std::string describe_last_error(std::string_view what);
 
-} // namespace diagnostics
+} // namespace win32

@@ -1,10 +1,10 @@
-#include "diagnostics/wide_text_windows.h"
+#include "win32/wide_text.h"
 
 #include <cstdio>
 
 #include "diagnostics/utf8.h"
 
-namespace diagnostics {
+namespace win32 {
 
 std::string to_utf8(std::wstring_view text) {
     if (text.empty()) {
@@ -37,7 +37,8 @@ std::string describe_failure(std::string_view what, HRESULT result) {
         nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string message;
     if (length != 0 && buffer != nullptr) {
-        message = std::string(trim_white_space(to_utf8(std::wstring_view(buffer, length))));
+        message =
+            std::string(diagnostics::trim_white_space(to_utf8(std::wstring_view(buffer, length))));
     }
     LocalFree(buffer);
 
@@ -58,4 +59,4 @@ std::string describe_last_error(std::string_view what) {
     return describe_failure(what, HRESULT_FROM_WIN32(GetLastError()));
 }
 
-} // namespace diagnostics
+} // namespace win32

@@ -1,0 +1,174 @@
+#include "results_box.h"
+
+#include <richedit.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "emoji_text.h"
+#include "fonts.h"
+#include "line_ends.h"
+#include "win32/message_barrier.h"
+#include "win32/module_function.h"
+#include "win32/owners.h"
+#include "win32/system_library.h"
+#include "win32/wide_text.h"
+
+namespace {
+
+constexpr FontSpec results_font{Typeface::consolas, 12};
+
+enum MenuCommand : UINT { copy_command = 1, select_all_command = 2 };
+
+// Every rich edit shares its class's procedure, so one saved pointer serves them all.
+WNDPROC rich_edit_proc = nullptr;
+
+LRESULT call_rich_edit(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+    return CallWindowProcW(rich_edit_proc, box, message, wparam, lparam);
+}
+
+UINT screen_dpi() {
+    const win32::WindowDc screen = win32::get_dc(nullptr);
+    return static_cast<UINT>(GetDeviceCaps(screen.get().dc, LOGPIXELSY));
+}
+
+// The usual edit menu of a read-only box; keyboard users open it with Shift+F10 or the menu key.
+void show_context_menu(HWND box, LPARAM where) {
+    POINT at{static_cast<short>(LOWORD(where)), static_cast<short>(HIWORD(where))};
+    if (where == -1) {
+        RECT client{};
+        GetClientRect(box, &client);
+        at = {client.left + 4, client.top + 4};
+        ClientToScreen(box, &at);
+    }
+    CHARRANGE selection{};
+    call_rich_edit(box, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    const bool has_text = GetWindowTextLengthW(box) > 0;
+
+    struct MenuTraits {
+        using Resource = HMENU;
+        static HMENU none() { return nullptr; }
+        static bool owns(HMENU menu) { return menu != nullptr; }
+        static void release(HMENU menu) { DestroyMenu(menu); }
+    };
+    const win32::UniqueOwner<MenuTraits> menu(CreatePopupMenu());
+    if (!menu) {
+        return;
+    }
+    AppendMenuW(menu.get(), MF_STRING | (selection.cpMax > selection.cpMin ? 0 : MF_GRAYED),
+                copy_command, L"&Copy\tCtrl+C");
+    AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.get(), MF_STRING | (has_text ? 0 : MF_GRAYED), select_all_command,
+                L"Select &All\tCtrl+A");
+    const auto command = static_cast<UINT>(TrackPopupMenu(
+        menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, box, nullptr));
+    if (command == copy_command) {
+        call_rich_edit(box, WM_COPY, 0, 0);
+    } else if (command == select_all_command) {
+        CHARRANGE all{0, -1};
+        call_rich_edit(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+    }
+}
+
+LRESULT handle_box_message(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        // Read-only text takes no Tab or Enter: those move the focus and press the button.
+        return call_rich_edit(box, message, wparam, lparam) &
+               ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    case WM_CONTEXTMENU:
+        show_context_menu(box, lparam);
+        return 0;
+    default:
+        return call_rich_edit(box, message, wparam, lparam);
+    }
+}
+
+LRESULT CALLBACK box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+    return win32::message_barrier([&] { return handle_box_message(box, message, wparam, lparam); },
+                                  [&] { return call_rich_edit(box, message, wparam, lparam); });
+}
+
+void set_char_format(HWND box, WPARAM which, CHARFORMAT2W& format) {
+    format.cbSize = sizeof format;
+    call_rich_edit(box, EM_SETCHARFORMAT, which, reinterpret_cast<LPARAM>(&format));
+}
+
+} // namespace
+
+HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text) {
+    const HWND box = CreateWindowExW(
+        0, MSFTEDIT_CLASS, L"",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
+            ES_READONLY,
+        0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
+    if (box == nullptr) {
+        throw std::runtime_error(win32::describe_last_error("Cannot create the results box"));
+    }
+    rich_edit_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box_proc)));
+    call_rich_edit(box, EM_SETBKGNDCOLOR, 0, fill);
+
+    // The face and colour of all text to come; the size is a point size, fixed here and scaled
+    // to the window's DPI by zooming.
+    CHARFORMAT2W format{};
+    format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
+    format.yHeight = results_font.size * 15; // pixels at 96 DPI in twips: * 72 / 96 * 20
+    format.crTextColor = text;
+    std::wstring_view(installed_face(results_font.typeface))
+        .copy(format.szFaceName, LF_FACESIZE - 1);
+    set_char_format(box, SCF_ALL, format);
+    set_char_format(box, SCF_DEFAULT, format);
+    return box;
+}
+
+void set_results_dpi(HWND box, UINT dpi) {
+    // The control measures points at the screen's DPI; a window on a monitor of another DPI
+    // zooms by the ratio. Zooming leaves every character's own font alone.
+    const UINT screen = screen_dpi();
+    if (dpi == screen || screen == 0) {
+        call_rich_edit(box, EM_SETZOOM, 0, 0);
+    } else {
+        call_rich_edit(box, EM_SETZOOM, dpi, static_cast<LPARAM>(screen));
+    }
+}
+
+void set_results_read_only(HWND box, bool read_only) {
+    call_rich_edit(box, EM_SETREADONLY, read_only ? TRUE : FALSE, 0);
+}
+
+void insert_results_at_start(HWND box, std::string_view utf8) {
+    const std::wstring text = win32::to_wide(with_crlf_line_ends(utf8));
+    call_rich_edit(box, EM_SETSEL, 0, 0);
+    call_rich_edit(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+
+    // Emoji in the emoji font; the control keeps one character for each line end.
+    CHARFORMAT2W emoji{};
+    emoji.dwMask = CFM_FACE;
+    std::wstring_view(installed_face(Typeface::emoji)).copy(emoji.szFaceName, LF_FACESIZE - 1);
+    LONG position = 0;
+    for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
+        const char32_t code_point = code_point_at(text, i, units);
+        if (code_point == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            units = 2; // one position for the line end
+        } else if (is_emoji(code_point)) {
+            CHARRANGE range{position, position + static_cast<LONG>(units)};
+            call_rich_edit(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+            set_char_format(box, SCF_SELECTION, emoji);
+        }
+        position += code_point == L'\r' ? 1 : static_cast<LONG>(units);
+    }
+    call_rich_edit(box, EM_SETSEL, 0, 0);
+    call_rich_edit(box, EM_SCROLLCARET, 0, 0);
+}
+
+void darken_scroll_bars(HWND box) {
+    using SetWindowThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    static const win32::Module uxtheme = win32::try_load_system_library(L"uxtheme.dll");
+    const auto set_window_theme =
+        win32::module_function<SetWindowThemeFunction>(uxtheme.get(), "SetWindowTheme");
+    if (set_window_theme != nullptr) {
+        set_window_theme(box, L"DarkMode_Explorer", nullptr);
+    }
+}

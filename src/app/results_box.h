@@ -1,0 +1,26 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+// The results box: a read-only rich edit control, so that the emoji in the report get an emoji
+// font, that keyboard users can Tab out of and that offers Copy and Select All on a right-click.
+// Msftedit.dll must stay loaded while the box exists.
+
+inline constexpr const wchar_t* results_box_library = L"Msftedit.dll";
+
+// Creates the box, empty and read-only, with the text colour on the fill. Throws
+// std::runtime_error when the control cannot be created.
+HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text);
+
+// Sizes the box's text for the window's DPI. The text keeps its fonts, emoji included.
+void set_results_dpi(HWND box, UINT dpi);
+
+void set_results_read_only(HWND box, bool read_only);
+
+// Inserts UTF-8 text at the very beginning, with its emoji in the emoji font.
+void insert_results_at_start(HWND box, std::string_view utf8);
+
+// Dark scroll bars where the system offers them (uxtheme.dll, loaded on first use).
+void darken_scroll_bars(HWND box);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <windows.h>
+
+// Start-up: the dark appearance and the "green" theme, the window, and the message loop until
+// the window is closed. A window that cannot be built is reported in a message box that waits
+// for the user. Returns the program's exit code.
+int run_talvor_checker(HINSTANCE instance, int show_command);
