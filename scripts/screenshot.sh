@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Takes docs/screenshot.png: the window after one run, under a private Xvfb display, with a
-# private PulseAudio daemon as the sound system and a fixture standing in for PowerShell.
+# Takes a screenshot of the window after one run, under a private Xvfb display, with a private
+# PulseAudio daemon as the sound system and a fixture standing in for PowerShell: the test set-up.
+#   scripts/screenshot.sh [DPI [FILE]]   display scaling as Windows' LogPixels (96 = 100 %);
+#                                        docs/screenshot.png by default
 set -eu
 cd "$(dirname "$0")/.."
+dpi=${1:-96}
+output=${2:-docs/screenshot.png}
 scripts/install-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target talvor_checker >/dev/null
 
-work=$PWD/build/windows/screenshot
+work=$PWD/build/windows/screenshot-$dpi
+export TALVOR_DPI=$dpi
 source tests/wine/session.sh
 wine_session "$work" "Living Room Speakers" "Kitchen Echo" "Desk Monitor"
 mkdir -p "$work/fixture"
@@ -17,10 +22,10 @@ WINEPATH="Z:${work//\//\\}\\fixture" wine build/windows/src/talvor_checker.exe >
 window=$(xdotool search --sync --name "Talvor Pro Diagnostic" | head -n 1)
 sleep 1
 # The button's centre: 300, 505 in the 600 x 550 client area at 96 DPI.
-xdotool mousemove --window "$window" 300 505 click 1
+xdotool mousemove --window "$window" $((300 * dpi / 96)) $((505 * dpi / 96)) click 1
 sleep 3
 xdotool mousemove 900 700 # off the button, so it shows without hover
 sleep 0.5
-mkdir -p docs
-import -window "$window" docs/screenshot.png
-echo "docs/screenshot.png written"
+mkdir -p "$(dirname "$output")"
+import -window "$window" "$output"
+echo "$output written"

@@ -110,8 +110,7 @@ HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text) {
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box_proc)));
     call_rich_edit(box, EM_SETBKGNDCOLOR, 0, fill);
 
-    // The face and colour of all text to come; the size is a point size, fixed here and scaled
-    // to the window's DPI by zooming.
+    // The face and colour of all text to come; set_results_dpi sets the size.
     CHARFORMAT2W format{};
     format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
     format.yHeight = results_font.size * 15; // pixels at 96 DPI in twips: * 72 / 96 * 20
@@ -124,14 +123,15 @@ HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text) {
 }
 
 void set_results_dpi(HWND box, UINT dpi) {
-    // The control measures points at the screen's DPI; a window on a monitor of another DPI
-    // zooms by the ratio. Zooming leaves every character's own font alone.
+    // The control measures points at the screen's DPI, which a window on a monitor of another
+    // DPI does not have; the size alone is set, so every character keeps its own face.
     const UINT screen = screen_dpi();
-    if (dpi == screen || screen == 0) {
-        call_rich_edit(box, EM_SETZOOM, 0, 0);
-    } else {
-        call_rich_edit(box, EM_SETZOOM, dpi, static_cast<LPARAM>(screen));
-    }
+    CHARFORMAT2W format{};
+    format.dwMask = CFM_SIZE;
+    format.yHeight = MulDiv(results_font.size * 15, static_cast<int>(dpi),
+                            static_cast<int>(screen == 0 ? dpi : screen));
+    set_char_format(box, SCF_ALL, format);
+    set_char_format(box, SCF_DEFAULT, format);
 }
 
 void set_results_read_only(HWND box, bool read_only) {

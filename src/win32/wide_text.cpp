@@ -56,7 +56,11 @@ std::string describe_failure(std::string_view what, HRESULT result) {
 }
 
 std::string describe_last_error(std::string_view what) {
-    return describe_failure(what, HRESULT_FROM_WIN32(GetLastError()));
+    const DWORD error = GetLastError();
+    if (error == ERROR_SUCCESS) {
+        return std::string(what) + "."; // the call failed without saying why
+    }
+    return describe_failure(what, HRESULT_FROM_WIN32(error));
 }
 
 } // namespace win32

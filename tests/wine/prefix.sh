@@ -42,8 +42,9 @@ up)
         touch "$WINEPREFIX/.talvor-ready"
     fi
     # A persistent server spares every test the cost of starting one; its descriptors go
-    # nowhere so that CTest does not wait on them.
-    wineserver -p </dev/null >/dev/null 2>&1
+    # nowhere so that CTest does not wait on them. It fails where a server of the prefix still
+    # runs, which serves as well.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
     ;;
 down)
     wineserver -k </dev/null >/dev/null 2>&1 || true

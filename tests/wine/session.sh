@@ -1,7 +1,8 @@
 # Sourced by the benchmark and screenshot scripts (the CTest run sets up the same with fixtures).
 #   wine_session DIR [SINK_DESCRIPTION...]
 # gives the calling script a private Xvfb display, Wine prefix and PulseAudio daemon (with these
-# null sinks) under DIR, and ends all three when the script exits.
+# null sinks) under DIR, and ends all three when the script exits. TALVOR_DPI sets the display
+# scaling of a new prefix (96 by default).
 
 wine_session_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -19,7 +20,7 @@ wine_session() {
     "$wine_session_tools/xvfb.sh" start "$dir/xvfb"
     DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
     export DISPLAY
-    "$wine_session_tools/prefix.sh" up "$WINEPREFIX"
+    "$wine_session_tools/prefix.sh" up "$WINEPREFIX" "${TALVOR_DPI:-96}"
     "$wine_session_tools/pulse.sh" start "$XDG_RUNTIME_DIR" "$@"
 }
 

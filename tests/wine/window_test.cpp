@@ -1,119 +1,15 @@
-// The real window under Wine, driven by real window messages, with the real probes steered by
-// the environment: fixture powershell.cmd scripts and the test run's PulseAudio daemon.
+// The window's states and texts through runs that succeed and fail.
 
-#include "talvor_checker.h"
+#include "window_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <windows.h>
-#include <richedit.h>
-
+#include <filesystem>
 #include <fstream>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "appearance.h"
 #include "fonts.h"
-#include "win32/wide_text.h"
-#include "test_support.h"
 
+namespace window_test {
 namespace {
-
-using test_support::PowerShellFixture;
-
-const std::wstring good_cpu = L"13th Gen Intel(R) Core(TM) i7-13700K";
-
-std::string echo(const std::wstring& text) {
-    return "echo " + win32::to_utf8(text) + "\r\n";
-}
-
-// The report for the test machine: Windows 10 in the prefix, four speakers from the daemon.
-std::wstring expected_report(const std::wstring& cpu) {
-    return L"--- SYSTEM IDENTITY ---\r\n"
-           L"OS: Windows 10 (Build 18362)\r\n"
-           L"CPU: " +
-           cpu +
-           L"\r\n"
-           L"Performance Grade: Excellent (13th Gen)\r\n"
-           L"\r\n"
-           L"--- AUDIO CAPABILITY ---\r\n"
-           L"Primary Device: PulseAudio...\r\n"
-           L"Loopback Driver: FOUND \u2705\r\n"
-           L"Connected Speakers: 4\r\n"
-           L"\r\n"
-           L"--- SYNC STRESS FORECAST ---\r\n"
-           L"Safe Device Limit: Up to 3 devices\r\n"
-           L"Estimated Sync Lag: High (Hardware Bandwidth Choke)";
-}
-
-const std::wstring tip = L"Pro Tip: Use 3 speakers for best sync. Beyond that, use AUX/Wired.";
-const std::wstring failed_query = L"Error during analysis: The processor query (\"powershell "
-                                  L"(Get-CimInstance Win32_Processor).Name\") failed with exit "
-                                  L"status 1.";
-
-class Window : public testing::Test {
-  protected:
-    void SetUp() override {
-        appearance::set_appearance_mode(appearance::Mode::dark);
-        appearance::set_default_color_theme("green");
-        checker_ =
-            std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr), appearance::palette());
-        ShowWindow(checker_->window(), SW_SHOWNOACTIVATE);
-        pump();
-    }
-
-    void TearDown() override {
-        checker_.reset();
-        pump();
-    }
-
-    // Delivers whatever is queued, as the message loop would.
-    static void pump() {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
-    }
-
-    HWND window() const { return checker_->window(); }
-
-    HWND control(int id) const {
-        const HWND direct = GetDlgItem(window(), id);
-        return direct != nullptr
-                   ? direct
-                   : GetDlgItem(GetDlgItem(window(), TalvorProChecker::main_frame_id), id);
-    }
-
-    std::wstring text(int id) const {
-        const HWND handle = control(id);
-        std::wstring value(static_cast<std::size_t>(GetWindowTextLengthW(handle)) + 1, L'\0');
-        value.resize(static_cast<std::size_t>(
-            GetWindowTextW(handle, value.data(), static_cast<int>(value.size()))));
-        return value;
-    }
-
-    bool results_read_only() const {
-        return (GetWindowLongPtrW(control(TalvorProChecker::results_id), GWL_STYLE) &
-                ES_READONLY) != 0;
-    }
-
-    void click() {
-        SendMessageW(control(TalvorProChecker::run_btn_id), BM_CLICK, 0, 0);
-        pump();
-    }
-
-    void expect_button_offers_rerun() {
-        EXPECT_EQ(text(TalvorProChecker::run_btn_id), L"RE-RUN ANALYZER");
-        EXPECT_TRUE(IsWindowEnabled(control(TalvorProChecker::run_btn_id)));
-        EXPECT_TRUE(results_read_only());
-    }
-
-    std::unique_ptr<TalvorProChecker> checker_;
-};
 
 TEST_F(Window, ReadyAfterStartUp) {
     wchar_t class_name[64] = {};
@@ -168,23 +64,6 @@ TEST_F(Window, DoneShowsTheReportAndTheTip) {
     EXPECT_EQ(text(TalvorProChecker::results_id), expected_report(good_cpu));
     EXPECT_EQ(text(TalvorProChecker::rec_box_id), tip);
     expect_button_offers_rerun();
-}
-
-// The face that the results box shows a character of the report in.
-std::wstring face_at(HWND results, const std::wstring& text, std::size_t index) {
-    // The control keeps one position for each CR LF.
-    LONG position = 0;
-    for (std::size_t i = 0; i < index; ++i) {
-        if (!(text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')) {
-            ++position;
-        }
-    }
-    CHARRANGE range{position, position + 1};
-    SendMessageW(results, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-    CHARFORMAT2W format{};
-    format.cbSize = sizeof format;
-    SendMessageW(results, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
-    return format.szFaceName;
 }
 
 TEST_F(Window, EmojiInTheReportGetTheEmojiFont) {
@@ -280,3 +159,4 @@ TEST_F(Window, WithoutSoundServerTheRunFails) {
 }
 
 } // namespace
+} // namespace window_test

@@ -1,0 +1,145 @@
+// The window at the display scaling of the test prefix (TALVOR_EXPECTED_DPI: 96, 144 or 192) and
+// after a change of DPI: the client area scales exactly, every widget lies inside its container
+// and no text is clipped.
+
+#include "window_fixture.h"
+
+#include <sstream>
+#include <vector>
+
+#include "diagnostics/report.h"
+#include "fonts.h"
+
+namespace window_test {
+namespace {
+
+UINT expected_dpi() {
+    const std::wstring value = test_support::variable(L"TALVOR_EXPECTED_DPI");
+    return value.empty() ? 96u : static_cast<UINT>(std::stoul(value));
+}
+
+RECT client_rect(HWND control) {
+    RECT rect{};
+    GetClientRect(control, &rect);
+    return rect;
+}
+
+// The control's rectangle in its parent's client coordinates.
+RECT rect_in_parent(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string describe(const RECT& r) {
+    std::ostringstream text;
+    text << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+    return text.str();
+}
+
+SIZE text_size(HWND control, const std::wstring& text) {
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    const HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return {size.cx, metrics.tmHeight};
+}
+
+class WindowScaling : public Window {
+  protected:
+    void expect_laid_out_for(UINT dpi) {
+        SCOPED_TRACE(testing::Message() << "at " << dpi << " DPI");
+        const RECT client = client_rect(window());
+        EXPECT_EQ(client.right, MulDiv(600, static_cast<int>(dpi), 96));
+        EXPECT_EQ(client.bottom, MulDiv(550, static_cast<int>(dpi), 96));
+
+        for (const int id : {TalvorProChecker::label_id, TalvorProChecker::main_frame_id,
+                             TalvorProChecker::status_text_id, TalvorProChecker::results_id,
+                             TalvorProChecker::rec_box_id, TalvorProChecker::run_btn_id}) {
+            const HWND child = control(id);
+            const RECT rect = rect_in_parent(child);
+            const RECT container = client_rect(GetParent(child));
+            EXPECT_TRUE(rect.left >= 0 && rect.top >= 0 && rect.right <= container.right &&
+                        rect.bottom <= container.bottom && rect.right > rect.left &&
+                        rect.bottom > rect.top)
+                << "control " << id << " at " << describe(rect) << " outside "
+                << describe(container);
+        }
+
+        // Every text that each label and the button can show fits it whole.
+        const std::vector<std::pair<int, std::vector<std::wstring>>> texts = {
+            {TalvorProChecker::label_id, {L"\U0001F6E1 Talvor Pro Diagnostic"}},
+            {TalvorProChecker::status_text_id,
+             {L"Ready to Scan System", L"\u2705 DIAGNOSTIC COMPLETE", L"\u274C SCAN FAILED"}},
+            {TalvorProChecker::rec_box_id,
+             {win32::to_wide(diagnostics::build_tip(2)),
+              win32::to_wide(diagnostics::build_tip(3))}},
+            {TalvorProChecker::run_btn_id,
+             {L"RUN FULL DIAGNOSTIC", L"Analyzing Hardware...", L"RE-RUN ANALYZER"}},
+        };
+        for (const auto& [id, shown] : texts) {
+            const RECT box = client_rect(control(id));
+            for (const std::wstring& line : shown) {
+                const SIZE size = text_size(control(id), line);
+                EXPECT_LE(size.cx, box.right) << "clipped: " << win32::to_utf8(line);
+                EXPECT_LE(size.cy, box.bottom) << "clipped: " << win32::to_utf8(line);
+            }
+        }
+
+        // The report shows whole, without scrolling.
+        const HWND results = control(TalvorProChecker::results_id);
+        const auto length = static_cast<LPARAM>(GetWindowTextLengthW(results));
+        const auto lines = static_cast<int>(SendMessageW(results, EM_GETLINECOUNT, 0, 0));
+        ASSERT_GT(lines, 1) << "run the diagnostic first";
+        POINTL first{};
+        POINTL last{};
+        SendMessageW(results, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
+        SendMessageW(results, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), length - 1);
+        const int line_height = (last.y - first.y) / (lines - 1);
+        const RECT box = client_rect(results);
+        EXPECT_EQ(SendMessageW(results, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+        EXPECT_LE(last.y + line_height, box.bottom)
+            << lines << " lines of " << line_height << " px in " << describe(box);
+        EXPECT_GE(line_height, MulDiv(12, static_cast<int>(dpi), 96)) << "text too small";
+    }
+
+    void run() {
+        const PowerShellFixture fixture(echo(good_cpu));
+        click();
+        ASSERT_EQ(text(TalvorProChecker::status_text_id), L"\u2705 DIAGNOSTIC COMPLETE");
+    }
+};
+
+TEST_F(WindowScaling, FollowsTheDisplayScaling) {
+    EXPECT_EQ(GetDpiForWindow(window()), expected_dpi())
+        << "the prefix's LogPixels did not reach the window";
+    run();
+    expect_laid_out_for(GetDpiForWindow(window()));
+}
+
+TEST_F(WindowScaling, DpiChangeScalesAgainAndKeepsTheEmojiFont) {
+    run();
+    const UINT dpi = GetDpiForWindow(window()) == 192 ? 96 : 192;
+    RECT suggested{};
+    GetWindowRect(window(), &suggested);
+    SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    pump();
+    expect_laid_out_for(dpi);
+
+    const std::wstring report = text(TalvorProChecker::results_id);
+    const std::size_t mark = report.find(L'\u2705');
+    ASSERT_NE(mark, std::wstring::npos);
+    const HWND results = control(TalvorProChecker::results_id);
+    EXPECT_EQ(face_at(results, report, mark), installed_face(Typeface::emoji));
+    EXPECT_EQ(face_at(results, report, 0), installed_face(Typeface::consolas));
+}
+
+} // namespace
+} // namespace window_test
