@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian: CMake, the MinGW-w64 cross
-# compiler, Wine, PulseAudio, Xvfb and GoogleTest's sources. Uses sudo only when not root.
+# compiler, Wine, PulseAudio, Xvfb, GoogleTest's sources and clang with libFuzzer. Uses sudo only when not root.
 #   install-deps.sh [--benchmark]   also fetch Google Benchmark's Debian sources
 set -eu
 
@@ -13,7 +13,7 @@ as_root() {
 }
 
 packages=(
-    cmake ninja-build g++ googletest
+    cmake ninja-build g++ googletest clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
     pulseaudio pulseaudio-utils

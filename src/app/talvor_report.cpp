@@ -10,10 +10,13 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
+#include "win32/system_library.h"
 
 int main() {
-    // No system error boxes: a diagnostic must report failures, never wait for a click.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // Before anything else can load a DLL: none from the download folder.
+    win32::load_libraries_from_system_directory_only();
+    // No system boxes about missing drives or files: a diagnostic reports its failures itself.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     const std::string os_info = diagnostics::get_exact_os();
     try {

@@ -17,6 +17,10 @@ struct AudioSurvey {
 // How long the processor query may take before it and every process it started are ended.
 inline constexpr std::chrono::milliseconds processor_query_time_limit = std::chrono::seconds(30);
 
+// How much the processor query may print before it is ended: a processor name is a few dozen
+// bytes, and a runaway command must not fill the memory.
+inline constexpr std::size_t processor_query_output_limit = 64 * 1024;
+
 // The operating system as "Windows <version> (Build <n>)", or the system's name and release where
 // no Windows version record can be had. Never throws.
 std::string get_exact_os();

@@ -146,8 +146,30 @@ DWORD milliseconds_until(Clock::time_point deadline) {
                              : static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
 }
 
-// Reads the pipe until every writer has closed it. False when the deadline passed first.
-bool read_until_closed(HANDLE pipe, Clock::time_point deadline, std::string& output) {
+enum class ReadEnd { closed, timed_out, overflowed };
+
+// Waits for an overlapped request; false when the deadline passed first, with the request
+// cancelled and landed, since its buffer must outlive it.
+bool wait_for_request(HANDLE pipe, OVERLAPPED& request, Clock::time_point deadline) {
+    const DWORD waited = WaitForSingleObject(request.hEvent, milliseconds_until(deadline));
+    if (waited == WAIT_OBJECT_0) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    DWORD ignored = 0;
+    CancelIoEx(pipe, &request);
+    GetOverlappedResult(pipe, &request, &ignored, TRUE);
+    if (waited == WAIT_TIMEOUT) {
+        return false;
+    }
+    SetLastError(error);
+    throw ProbeError(describe_last_error("Could not wait for the command's output"));
+}
+
+// Reads the pipe until every writer has closed it, the deadline passes or more than `limit`
+// bytes have come.
+ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t limit,
+                          std::string& output) {
     UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!ready) {
         throw ProbeError(describe_last_error("Could not wait for the command's output"));
@@ -159,35 +181,40 @@ bool read_until_closed(HANDLE pipe, Clock::time_point deadline, std::string& out
         if (!ReadFile(pipe, buffer, sizeof buffer, nullptr, &request)) {
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
-                return true;
+                return ReadEnd::closed;
             }
             if (error != ERROR_IO_PENDING) {
                 throw ProbeError(describe_last_error("Could not read the command's output"));
             }
-            if (WaitForSingleObject(ready.get(), milliseconds_until(deadline)) != WAIT_OBJECT_0) {
-                // The buffer must outlive the request, so wait until the cancel has landed.
-                DWORD ignored = 0;
-                CancelIoEx(pipe, &request);
-                GetOverlappedResult(pipe, &request, &ignored, TRUE);
-                return false;
+            if (!wait_for_request(pipe, request, deadline)) {
+                return ReadEnd::timed_out;
             }
         }
         DWORD received = 0;
         if (!GetOverlappedResult(pipe, &request, &received, FALSE)) {
             const DWORD error = GetLastError();
             if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
-                return true;
+                return ReadEnd::closed;
             }
             throw ProbeError(describe_last_error("Could not read the command's output"));
+        }
+        if (received > limit - std::min(limit, output.size())) {
+            return ReadEnd::overflowed;
         }
         output.append(buffer, received);
     }
 }
 
+// Ends the shell and everything it started, and sees the shell gone.
+void end_tree(HANDLE job, HANDLE process) {
+    TerminateJobObject(job, 1);
+    WaitForSingleObject(process, 5000);
+}
+
 } // namespace
 
-ShellResult run_shell_command(std::wstring_view command_line,
-                              std::chrono::milliseconds time_limit) {
+ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit,
+                              std::size_t output_limit) {
     const Clock::time_point deadline = Clock::now() + time_limit;
 
     // cmd.exe by its full path: COMSPEC and PATH are not ours to trust. Its working directory is
@@ -226,17 +253,34 @@ ShellResult run_shell_command(std::wstring_view command_line,
     pipe.write.reset(); // the child holds the only writer now, so its exit ends the output
 
     ShellResult result;
-    const bool finished =
-        read_until_closed(pipe.read.get(), deadline, result.output) &&
-        WaitForSingleObject(process.get(), milliseconds_until(deadline)) == WAIT_OBJECT_0;
-    if (!finished) {
-        // End the whole tree now and see the shell gone before reporting.
-        TerminateJobObject(job.get(), 1);
-        WaitForSingleObject(process.get(), 5000);
+    switch (read_until_closed(pipe.read.get(), deadline, output_limit, result.output)) {
+    case ReadEnd::closed:
+        break;
+    case ReadEnd::timed_out:
         result.timed_out = true;
+        end_tree(job.get(), process.get());
+        return result;
+    case ReadEnd::overflowed:
+        result.overflowed = true;
+        end_tree(job.get(), process.get());
         return result;
     }
-    GetExitCodeProcess(process.get(), &result.exit_code);
+    switch (WaitForSingleObject(process.get(), milliseconds_until(deadline))) {
+    case WAIT_OBJECT_0:
+        break;
+    case WAIT_TIMEOUT:
+        result.timed_out = true;
+        end_tree(job.get(), process.get());
+        return result;
+    default: {
+        const std::string description = describe_last_error("Could not wait for the command");
+        end_tree(job.get(), process.get());
+        throw ProbeError(description);
+    }
+    }
+    if (!GetExitCodeProcess(process.get(), &result.exit_code)) {
+        throw ProbeError(describe_last_error("Could not read the command's exit status"));
+    }
     return result;
 }
 

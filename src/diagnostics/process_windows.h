@@ -3,21 +3,25 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace diagnostics {
 
 struct ShellResult {
-    bool timed_out = false;
+    bool timed_out = false;  // ended at the time limit
+    bool overflowed = false; // ended for printing more than the output limit
     DWORD exit_code = 0;
     std::string output; // standard output, as raw bytes
 };
 
 // Hands command_line to the system's cmd.exe and waits for it, capturing its standard output.
 // The shell and everything it starts run in a job that is ended when the call returns, so past
-// time_limit (timed_out) or on any other path nothing is left running. Throws ProbeError when
-// the shell cannot be started.
-ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit);
+// time_limit (timed_out), past output_limit bytes of output (overflowed) or on any other path
+// nothing is left running. Throws ProbeError when the shell cannot be started, or when waiting
+// for it or reading its output fails.
+ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit,
+                              std::size_t output_limit);
 
 } // namespace diagnostics

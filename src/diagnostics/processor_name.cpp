@@ -10,7 +10,13 @@ std::string processor_name_from_output(std::string_view output) {
     if (!is_valid_utf8(output)) {
         throw ProbeError("The processor query printed text that is not valid UTF-8.");
     }
-    return std::string(trim_white_space(output));
+    const std::string_view name = trim_white_space(output);
+    // Text that stops at a NUL would cut the name short wherever it is shown.
+    if (name.find('\0') != std::string_view::npos) {
+        throw ProbeError("The processor query printed a NUL character, which no processor name "
+                         "holds.");
+    }
+    return std::string(name);
 }
 
 } // namespace diagnostics

@@ -24,7 +24,13 @@ std::string get_cpu_name() {
 }
 
 std::string get_cpu_name(std::chrono::milliseconds time_limit) {
-    const ShellResult result = run_shell_command(to_wide(processor_query), time_limit);
+    const ShellResult result =
+        run_shell_command(to_wide(processor_query), time_limit, processor_query_output_limit);
+    if (result.overflowed) {
+        throw ProbeError("The processor query printed more than " +
+                         std::to_string(processor_query_output_limit / 1024) +
+                         " KiB, far more than a processor name, and was ended.");
+    }
     if (result.timed_out) {
         throw ProbeError("The processor query timed out after " + describe_duration(time_limit) +
                          ".");

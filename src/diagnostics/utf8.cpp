@@ -27,17 +27,30 @@ std::size_t sequence_length(unsigned char lead) {
     return 0;
 }
 
-// Decodes the code point at `pos` of valid UTF-8 text; `length` receives its byte count.
+// Stands for a byte that does not start a complete sequence; not white space.
+constexpr char32_t not_a_code_point = 0xFFFD;
+
+// Decodes the code point at `pos`; `length` receives its byte count. Safe on any bytes: a byte
+// that does not start a complete sequence within the text decodes as not_a_code_point, one byte
+// long. (Overlong forms and surrogates are not told apart here; is_valid_utf8 rejects them.)
 char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     length = sequence_length(lead);
-    if (length <= 1) {
-        length = 1;
+    if (length == 1) {
         return lead;
     }
-    char32_t value = lead & (0x7F >> length);
+    if (length == 0 || length > text.size() - pos) {
+        length = 1;
+        return not_a_code_point;
+    }
+    char32_t value = lead & (0x7Fu >> length);
     for (std::size_t i = 1; i < length; ++i) {
-        value = (value << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        if (!is_continuation(byte)) {
+            length = 1;
+            return not_a_code_point;
+        }
+        value = (value << 6) | (byte & 0x3Fu);
     }
     return value;
 }
@@ -98,10 +111,12 @@ std::string_view trim_white_space(std::string_view text) {
     std::size_t end = text.size();
     while (end > begin) {
         std::size_t start = end - 1;
-        while (start > begin && is_continuation(static_cast<unsigned char>(text[start]))) {
+        while (start > begin && end - start < 4 &&
+               is_continuation(static_cast<unsigned char>(text[start]))) {
             --start;
         }
-        if (!is_unicode_white_space(decode_at(text, start, length))) {
+        // The code point must end exactly here; a stray byte is not white space.
+        if (!is_unicode_white_space(decode_at(text, start, length)) || start + length != end) {
             break;
         }
         end = start;

@@ -86,12 +86,51 @@ TEST(ProcessorNameFromOutput, TrimsUnicodeWhiteSpaceAtTheEndsOnly) {
     }
 }
 
-TEST(ProcessorNameFromOutput, InvalidUtf8IsAFailureNotReplacementCharacters) {
-    try {
-        processor_name_from_output("Intel\xAE Core\r\n");
-        FAIL() << "no ProbeError";
-    } catch (const ProbeError& error) {
-        EXPECT_STREQ(error.what(), "The processor query printed text that is not valid UTF-8.");
+TEST(ProcessorNameFromOutput, OutputThatIsNoNameIsAFailureWithItsOwnDescription) {
+    struct Case {
+        std::string output;
+        std::string description;
+    };
+    const std::string not_utf8 = "The processor query printed text that is not valid UTF-8.";
+    const std::string nul = "The processor query printed a NUL character, which no processor "
+                            "name holds.";
+    const Case cases[] = {
+        {"Intel\xAE Core\r\n", not_utf8},
+        {"Intel\xE2\x84", not_utf8},
+        {std::string("Intel\0Core 13\r\n", 15), nul}, // would cut the report at "Intel"
+        {std::string("\0", 1), nul},
+        {std::string("CPU\r\n\0\r\n", 8), nul},
+    };
+    for (const Case& c : cases) {
+        try {
+            const std::string name = processor_name_from_output(c.output);
+            ADD_FAILURE() << testing::PrintToString(c.output) << " gave " << name;
+        } catch (const ProbeError& error) {
+            EXPECT_EQ(error.what(), c.description) << testing::PrintToString(c.output);
+        }
+    }
+}
+
+// Any bytes, even a cut or stray sequence, are read within the text; bytes that form no code
+// point are kept rather than trimmed as white space.
+TEST(TrimWhiteSpace, IsSafeOnBytesThatAreNotUtf8) {
+    struct Case {
+        std::string bytes;
+        std::string trimmed;
+    };
+    const Case cases[] = {
+        {"\xE2", "\xE2"},          // a cut lead byte, alone
+        {" \xE2\x80", "\xE2\x80"}, // a cut three-byte sequence
+        {"\x85 ", "\x85"},         // a stray continuation byte, not NEL
+        {"a\x80\x80\x80\x80 ", "a\x80\x80\x80\x80"},
+        {" \xC2", "\xC2"},
+        {"\xF4\x80\x80", "\xF4\x80\x80"},
+        {"\xFF\xFE ", "\xFF\xFE"},
+        {"\xC2\x85\x80", "\x80"}, // a leading NEL goes, the stray byte after it stays
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.bytes; // on the heap, so that a read past it is caught
+        EXPECT_EQ(trim_white_space(bytes), c.trimmed) << testing::PrintToString(c.bytes);
     }
 }
 

@@ -61,6 +61,19 @@ class ProcessorQuery : public testing::Test {
         return {};
     }
 
+    // The helper is the shell's child; the job must have ended it too.
+    static void expect_ended(const std::filesystem::path& pid_file) {
+        unsigned long pid = 0;
+        std::ifstream(pid_file) >> pid;
+        ASSERT_NE(pid, 0u) << "the helper never started";
+        const HANDLE helper_process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        if (helper_process != nullptr) {
+            EXPECT_EQ(WaitForSingleObject(helper_process, 2000), WAIT_OBJECT_0)
+                << "the helper still runs";
+            CloseHandle(helper_process);
+        }
+    }
+
     std::optional<test_support::PowerShellFixture> fixture_;
 };
 
@@ -96,9 +109,14 @@ TEST_F(ProcessorQuery, FailuresCarryADescription) {
     };
     const std::string failed_with = "The processor query (\"powershell (Get-CimInstance "
                                     "Win32_Processor).Name\") failed with exit status ";
+    const std::string too_much = "The processor query printed more than 64 KiB, far more than a "
+                                 "processor name, and was ended.";
     const Case cases[] = {
         {"invalid UTF-8", print_line("Intel\xAE Core\r\n"),
          "The processor query printed text that is not valid UTF-8."},
+        {"a NUL inside the name", print_line(std::string_view("Intel\0Core 13\r\n", 15)),
+         "The processor query printed a NUL character, which no processor name holds."},
+        {"one byte past 64 KiB", helper() + " repeat 65537\r\n", too_much},
         {"non-zero exit after a name", print_line("Intel(R) Core(TM) i7\r\n") + "exit /b 3\r\n",
          failed_with + "3."},
     };
@@ -106,6 +124,25 @@ TEST_F(ProcessorQuery, FailuresCarryADescription) {
         install_fixture(c.body);
         EXPECT_EQ(query_failure(), c.description) << c.what;
     }
+}
+
+TEST_F(ProcessorQuery, OutputUpToTheLimitIsRead) {
+    install_fixture(helper() + " repeat 65536\r\n");
+    EXPECT_EQ(get_cpu_name(), std::string(65536, 'x'));
+}
+
+// A command that never stops printing is ended at the output limit, long before the time limit,
+// with everything it started.
+TEST_F(ProcessorQuery, EndlessOutputIsEndedWithItsWholeProcessTree) {
+    TemporaryFolder scratch;
+    const std::filesystem::path pid_file = scratch.path() / "helper.pid";
+    install_fixture(helper() + " flood \"" + pid_file.string() + "\"\r\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(query_failure(), "The processor query printed more than 64 KiB, far more than a "
+                               "processor name, and was ended.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    expect_ended(pid_file);
 }
 
 TEST_F(ProcessorQuery, FailsWhereNoPowerShellCanBeFound) {
@@ -121,19 +158,9 @@ TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
     install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
 
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(query_failure(5s), "The processor query timed out after 5 s.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
-
-    // The helper is the shell's child; the job must have ended it too.
-    unsigned long pid = 0;
-    std::ifstream(pid_file) >> pid;
-    ASSERT_NE(pid, 0u) << "the hanging helper never started";
-    const HANDLE helper_process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (helper_process != nullptr) {
-        EXPECT_EQ(WaitForSingleObject(helper_process, 2000), WAIT_OBJECT_0)
-            << "the helper still runs";
-        CloseHandle(helper_process);
-    }
+    EXPECT_EQ(query_failure(1s), "The processor query timed out after 1 s.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    expect_ended(pid_file);
 }
 
 TEST_F(ProcessorQuery, ScriptPlantedInTheCurrentFolderDoesNotRun) {

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Both programs in a download folder full of planted DLLs, run from a working folder full of
+# them too: neither may load one, and both must still reach their report.
+#   dll_planting.sh CHECKER_EXE REPORT_EXE PLANTED_DLL FIXTURE_HELPER_EXE
+set -u
+checker_exe=$1
+report_exe=$2
+planted_dll=$3
+helper_exe=$4
+wine_run="$(dirname "$0")/wine-run"
+work=$(mktemp -d)
+checker_pid=
+cleanup() {
+    [ -n "$checker_pid" ] && kill "$checker_pid" 2>/dev/null
+    wait
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# The DLLs the programs use beyond Windows' known ones, and a few that programs commonly pull in.
+names=(dwmapi.dll usp10.dll Msftedit.dll riched20.dll uxtheme.dll oleacc.dll version.dll
+    comctl32.dll dwrite.dll winmm.dll propsys.dll)
+downloads=$work/Downloads
+working=$work/working
+markers=$work/markers
+fixture=$work/fixture
+mkdir -p "$downloads" "$working" "$markers" "$fixture"
+cp "$checker_exe" "$report_exe" "$helper_exe" "$downloads/"
+for name in "${names[@]}"; do
+    cp "$planted_dll" "$downloads/$name"
+    cp "$planted_dll" "$working/$name"
+done
+printf '@echo off\r\necho 13th Gen Intel(R) Core(TM) i7-13700K\r\n' >"$fixture/powershell.cmd"
+export TALVOR_MARKER_DIR
+TALVOR_MARKER_DIR=$(windows_path "$markers")
+export WINEPATH
+WINEPATH=$(windows_path "$fixture")
+cd "$working"
+
+# The control: a program that loads a DLL by its bare name does take the planted one here.
+"$wine_run" "$downloads/$(basename "$helper_exe")" load dwmapi.dll
+[ -f "$markers/dwmapi.dll" ] || fail "the control loaded no planted DLL: the test cannot see one"
+rm -f "$markers"/*
+
+# The console program.
+"$wine_run" "$downloads/$(basename "$report_exe")" >"$work/report.txt" 2>"$work/report.err"
+status=$?
+[ "$status" -eq 0 ] || fail "talvor-report.exe exit status $status: $(cat "$work/report.err")"
+grep -q -- "--- SYSTEM IDENTITY ---" "$work/report.txt" || fail "talvor-report.exe printed no report"
+
+# The window, through one run started by a click on its button.
+"$wine_run" "$downloads/$(basename "$checker_exe")" &
+checker_pid=$!
+status_line=$("$wine_run" "$downloads/$(basename "$helper_exe")" click)
+[ "$status_line" == "✅ DIAGNOSTIC COMPLETE" ] ||
+    fail "the window's run ended with \"$status_line\", not the report"
+wait "$checker_pid" || fail "talvor_checker.exe exit status $?"
+checker_pid=
+
+for marker in "$markers"/*; do
+    [ -e "$marker" ] && fail "a planted $(basename "$marker") was loaded"
+done
+[ "$failed" -eq 0 ] && echo "no planted DLL was loaded; both programs reached their report"
+exit "$failed"
