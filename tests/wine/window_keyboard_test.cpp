@@ -68,6 +68,20 @@ LONG control_length(const std::wstring& text) {
     return length;
 }
 
+class WindowCopying : public Window {
+  protected:
+    // Runs the diagnostic from the keyboard, tabs into the results and empties the clipboard.
+    HWND report_in_focused_results() {
+        activate();
+        press({VK_SPACE});
+        press({VK_TAB});
+        empty_clipboard();
+        return control(TalvorProChecker::results_id);
+    }
+
+    const PowerShellFixture fixture_{echo(good_cpu)};
+};
+
 TEST_F(Window, ButtonHasTheFocusOnceShown) {
     activate();
     EXPECT_EQ(GetFocus(), control(TalvorProChecker::run_btn_id));
@@ -119,14 +133,9 @@ TEST_F(Window, EnterInTheResultsRunsAndLeavesTheFocusThere) {
     EXPECT_EQ(GetFocus(), results);
 }
 
-TEST_F(Window, CtrlAAndCtrlCCopyTheReport) {
-    const PowerShellFixture fixture(echo(good_cpu));
-    activate();
-    press({VK_SPACE});
-    press({VK_TAB});
-    const HWND results = control(TalvorProChecker::results_id);
+TEST_F(WindowCopying, CtrlAAndCtrlCCopyTheReport) {
+    const HWND results = report_in_focused_results();
     ASSERT_EQ(GetFocus(), results);
-    empty_clipboard();
 
     press({VK_CONTROL, 'A'});
     const CHARRANGE all = selection(results);
@@ -137,14 +146,9 @@ TEST_F(Window, CtrlAAndCtrlCCopyTheReport) {
     EXPECT_EQ(text(TalvorProChecker::results_id), expected_report(good_cpu)) << "changed";
 }
 
-TEST_F(Window, ContextMenuOffersSelectAllAndCopy) {
-    const PowerShellFixture fixture(echo(good_cpu));
-    activate();
-    press({VK_SPACE});
-    press({VK_TAB});
-    const HWND results = control(TalvorProChecker::results_id);
+TEST_F(WindowCopying, ContextMenuOffersSelectAllAndCopy) {
+    const HWND results = report_in_focused_results();
     ASSERT_EQ(GetFocus(), results);
-    empty_clipboard();
 
     // Shift+F10 opens the menu; the underlined letters pick its items. A menu that never gets
     // them is closed after a while, so that the test fails rather than hangs.
