@@ -20,12 +20,14 @@ fixture() {
     { printf '@echo off\r\n'; printf '%s\r\n' "$@"; } >"$work/$name/powershell.cmd"
 }
 
-# run FIXTURE [VAR=VALUE...]: runs the report; leaves out, err and status.
+# run FIXTURE [VAR=VALUE...]: runs the report with the arguments in `arguments`; leaves out, err
+# and status.
+arguments=()
 run() {
     local folder=$1
     shift
     env "$@" WINEPATH="$(windows_path "$work/$folder")" "$wine_run" "$report_exe" \
-        >"$work/out" 2>"$work/err"
+        "${arguments[@]}" >"$work/out" 2>"$work/err"
     status=$?
     out=$(cat "$work/out"; printf x)
     err=$(cat "$work/err"; printf x)
@@ -96,6 +98,30 @@ check_match "no sound server error line" \
     $'^Error during analysis: (No default output device was found|The audio device enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)\r\n$' \
     "$err"
 check "no report without a sound server" "" "$out"
+
+# Command-line conventions: help and version answer without a diagnostic (a fixture that would
+# record a run shows none happened); anything else is a usage error.
+fixture recording "echo ran>\"$(windows_path "$work/ran.txt")\"" 'echo 13th Gen Intel(R) Core(TM) i7'
+for option in --help -h /?; do
+    arguments=("$option")
+    run recording
+    check "$option exit status" 0 "$status"
+    check_match "$option usage on standard output" $'^Usage: talvor-report \\[--help \\| --version\\]\r\n' "$out"
+    check "$option nothing on standard error" "" "$err"
+done
+arguments=(--version)
+run recording
+check "--version exit status" 0 "$status"
+check_match "--version output" $'^talvor-report [0-9]+\\.[0-9]+\\.[0-9]+\r\n$' "$out"
+for wrong in --verbose report.txt "--help --version"; do
+    read -r -a arguments <<<"$wrong"
+    run recording
+    check "'$wrong' exit status" 2 "$status"
+    check_match "'$wrong' usage on standard error" $'^Usage: talvor-report' "$err"
+    check "'$wrong' nothing on standard output" "" "$out"
+done
+arguments=()
+[ -e "$work/ran.txt" ] && { failed=$((failed + 1)); echo "FAILED: an option ran the diagnostic"; }
 
 echo "report end to end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
