@@ -1,17 +1,60 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the portable rules natively (with sanitizers), then the Windows
 # programs cross-built with MinGW-w64 and tested under Wine against a private PulseAudio daemon,
-# then fuzzes the text rules for 30 s.
-set -eu
+# then fuzzes the text rules for 30 s. Builds are quiet unless they fail; the last line is the
+# verdict for all of it. Logs are kept in build/logs.
+set -u
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
+logs=$PWD/build/logs
+mkdir -p "$logs"
 
-status=0
+# quietly LOG COMMAND...: runs the command with its output in LOG, shown only if it fails.
+quietly() {
+    local log=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "FAILED: $* (the whole log is in $log)" >&2
+        return 1
+    fi
+}
+
+passed=0
+failed=0
+summary=()
 for preset in native windows; do
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
-    ctest --preset "$preset" || status=1
+    echo "== $preset: building"
+    if ! quietly "$logs/configure-$preset.log" cmake --preset "$preset" ||
+        ! quietly "$logs/build-$preset.log" cmake --build --preset "$preset"; then
+        failed=$((failed + 1))
+        summary+=("$preset: build failed")
+        continue
+    fi
+    echo "== $preset: testing"
+    ctest --preset "$preset" 2>&1 | tee "$logs/test-$preset.log" | grep -Ev '^ *Start '
+    counts=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed out of ([0-9]+).*/\1 \2/p' \
+        "$logs/test-$preset.log")
+    if [ -z "$counts" ]; then
+        failed=$((failed + 1))
+        summary+=("$preset: no test ran")
+        continue
+    fi
+    read -r preset_failed preset_total <<<"$counts"
+    passed=$((passed + preset_total - preset_failed))
+    failed=$((failed + preset_failed))
+    summary+=("$preset $((preset_total - preset_failed))/$preset_total")
 done
-# A short fuzzing run of the text rules that read outside bytes.
-scripts/fuzz.sh 30 || status=1
-exit "$status"
+
+echo "== fuzzing the text rules"
+if scripts/fuzz.sh 30; then
+    passed=$((passed + 1))
+    summary+=("fuzzing passed")
+else
+    failed=$((failed + 1))
+    summary+=("fuzzing FAILED")
+fi
+
+joined=$(printf '%s, ' "${summary[@]}")
+echo "$passed passed, $failed failed (${joined%, })"
+[ "$failed" -eq 0 ]
