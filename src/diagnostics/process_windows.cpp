@@ -253,7 +253,14 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     pipe.write.reset(); // the child holds the only writer now, so its exit ends the output
 
     ShellResult result;
-    switch (read_until_closed(pipe.read.get(), deadline, output_limit, result.output)) {
+    ReadEnd read_end = ReadEnd::closed;
+    try {
+        read_end = read_until_closed(pipe.read.get(), deadline, output_limit, result.output);
+    } catch (...) {
+        end_tree(job.get(), process.get());
+        throw;
+    }
+    switch (read_end) {
     case ReadEnd::closed:
         break;
     case ReadEnd::timed_out:
