@@ -47,8 +47,8 @@ long handle_count() {
         Entry entries[1];
     };
     using QueryFunction = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    static const auto query = win32::module_function<QueryFunction>(
-        GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
+    static const auto query = win32::module_function<QueryFunction>(GetModuleHandleW(L"ntdll.dll"),
+                                                                    "NtQuerySystemInformation");
     if (query == nullptr) {
         return -1;
     }
@@ -154,13 +154,13 @@ int main(int argc, char** argv) {
     if (clicks) {
         appearance::set_appearance_mode(appearance::Mode::dark);
         appearance::set_default_color_theme("green");
-        checker = std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr),
-                                                     appearance::palette());
+        checker =
+            std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr), appearance::palette());
         ShowWindow(checker->window(), SW_SHOWNOACTIVATE);
         pump();
     }
-    const HWND button = clicks ? GetDlgItem(checker->window(), TalvorProChecker::run_btn_id)
-                               : nullptr;
+    const HWND button =
+        clicks ? GetDlgItem(checker->window(), TalvorProChecker::run_btn_id) : nullptr;
 
     std::printf("%s: %ld\n%-10s%12s%12s%12s%14s\n", clicks ? "button clicks" : "diagnostic runs",
                 total, "after", "handles", "GDI objects", "windows", "working MiB");

@@ -76,21 +76,27 @@ void fill(HDC dc, const RECT& rect, appearance::Rgb colour) {
     FillRect(dc, &rect, brush.get());
 }
 
+// Paints a control's client area through `draw(dc, client)` between BeginPaint and EndPaint.
+template <typename Draw> void paint_client(HWND control, Draw&& draw) {
+    const win32::Painting painting = win32::begin_paint(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    draw(painting.get().paint.hdc, client);
+}
+
 struct Label {
     LabelLook look;
 
     LRESULT handle(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
         switch (message) {
-        case WM_PAINT: {
-            const win32::Painting painting = win32::begin_paint(label);
-            const HDC dc = painting.get().paint.hdc;
-            RECT client{};
-            GetClientRect(label, &client);
-            fill(dc, client, look.background);
-            SetTextColor(dc, colorref(look.text));
-            draw_text_line(dc, window_text(label), client, look.text_font, look.emoji_font, true);
+        case WM_PAINT:
+            paint_client(label, [&](HDC dc, const RECT& client) {
+                fill(dc, client, look.background);
+                SetTextColor(dc, colorref(look.text));
+                draw_text_line(dc, window_text(label), client, look.text_font, look.emoji_font,
+                               true);
+            });
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;
         case WM_SETTEXT: {
@@ -115,17 +121,14 @@ struct Frame {
 
     LRESULT handle(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
         switch (message) {
-        case WM_PAINT: {
-            const win32::Painting painting = win32::begin_paint(frame);
-            const HDC dc = painting.get().paint.hdc;
-            RECT client{};
-            GetClientRect(frame, &client);
-            fill_rounded_rect(dc, client, look.corner_radius, colorref(look.fill),
-                              colorref(look.background));
-            fill_rounded_rect(dc, look.well, look.well_radius, colorref(look.well_fill),
-                              colorref(look.fill));
+        case WM_PAINT:
+            paint_client(frame, [&](HDC dc, const RECT& client) {
+                fill_rounded_rect(dc, client, look.corner_radius, colorref(look.fill),
+                                  colorref(look.background));
+                fill_rounded_rect(dc, look.well, look.well_radius, colorref(look.well_fill),
+                                  colorref(look.fill));
+            });
             return 0;
-        }
         case WM_ERASEBKGND:
             return 1;
         default:
@@ -159,11 +162,7 @@ struct Button {
         }
     }
 
-    void paint(HWND button) const {
-        const win32::Painting painting = win32::begin_paint(button);
-        const HDC dc = painting.get().paint.hdc;
-        RECT client{};
-        GetClientRect(button, &client);
+    void paint(HWND button, HDC dc, const RECT& client) const {
         const bool disabled = !IsWindowEnabled(button);
         const appearance::Rgb face = disabled             ? look.disabled_fill
                                      : (hover || pressed) ? look.hover_fill
@@ -199,7 +198,7 @@ struct Button {
     LRESULT handle(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
         switch (message) {
         case WM_PAINT:
-            paint(button);
+            paint_client(button, [&](HDC dc, const RECT& client) { paint(button, dc, client); });
             return 0;
         case WM_ERASEBKGND:
             return 1;
