@@ -27,10 +27,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
 
     RECT rect{0, 0, 600, 550};
     AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    const HWND window = CreateWindowExW(0, L"MinimalWindow", L"Minimal Window",
-                                        WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                        rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                        nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(
+        0, L"MinimalWindow", L"Minimal Window", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+        rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
     ShowWindow(window, show_command);
     UpdateWindow(window);
 

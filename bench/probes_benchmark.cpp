@@ -1,5 +1,6 @@
 // The probes against their baselines, run under Wine by scripts/bench.sh:
-// - the audio survey, run once against 3 sinks and once against 100, to see how it grows;
+// - the audio survey, run once against 3 sinks and once against 100, to see how it grows, and
+//   the survey of every device in detail (--devices) against it;
 // - the processor query against a bare CreateProcess-and-wait of the same command line, with a
 //   powershell.cmd fixture that exits at once.
 
@@ -23,6 +24,15 @@ void survey_audio(benchmark::State& state) {
     }
 }
 BENCHMARK(survey_audio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// What --devices adds to a run: every endpoint in detail, with a loopback stream opened on each
+// output.
+void survey_audio_devices(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(diagnostics::survey_audio_devices());
+    }
+}
+BENCHMARK(survey_audio_devices)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Puts a powershell.cmd that exits at once first on PATH, for as long as the program runs.
 void install_quick_fixture() {
@@ -55,8 +65,8 @@ void bare_create_process(benchmark::State& state) {
     wchar_t system[MAX_PATH];
     const std::wstring shell =
         std::wstring(system, GetSystemDirectoryW(system, MAX_PATH)) + L"\\cmd.exe";
-    const std::wstring command = L"\"" + shell + L"\" /d /s /c \"" +
-                                 win32::to_wide(diagnostics::processor_query) + L"\"";
+    const std::wstring command =
+        L"\"" + shell + L"\" /d /s /c \"" + win32::to_wide(diagnostics::processor_query) + L"\"";
     for (auto _ : state) {
         std::wstring arguments = command;
         STARTUPINFOW startup{};

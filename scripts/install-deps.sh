@@ -13,7 +13,7 @@ as_root() {
 }
 
 packages=(
-    cmake ninja-build g++ googletest clang libclang-rt-14-dev
+    cmake ninja-build g++ googletest clang libclang-rt-14-dev nlohmann-json3-dev
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
     pulseaudio pulseaudio-utils

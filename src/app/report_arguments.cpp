@@ -1,18 +1,24 @@
 #include "report_arguments.h"
 
-ReportCommand parse_report_arguments(std::span<const std::string_view> arguments) {
-    if (arguments.empty()) {
-        return ReportCommand::run;
+ReportRequest parse_report_arguments(std::span<const std::string_view> arguments) {
+    ReportRequest request;
+    if (arguments.size() == 1) {
+        const std::string_view only = arguments.front();
+        if (only == "--help" || only == "-h" || only == "/?") {
+            request.command = ReportCommand::help;
+            return request;
+        }
+        if (only == "--version") {
+            request.command = ReportCommand::version;
+            return request;
+        }
     }
-    if (arguments.size() > 1) {
-        return ReportCommand::usage_error;
+    for (const std::string_view argument : arguments) {
+        bool& flag = argument == "--devices" ? request.devices : request.json;
+        if ((argument != "--devices" && argument != "--json") || flag) {
+            return {ReportCommand::usage_error};
+        }
+        flag = true;
     }
-    const std::string_view argument = arguments.front();
-    if (argument == "--help" || argument == "-h" || argument == "/?") {
-        return ReportCommand::help;
-    }
-    if (argument == "--version") {
-        return ReportCommand::version;
-    }
-    return ReportCommand::usage_error;
+    return request;
 }

@@ -1,9 +1,11 @@
 // Console companion of the window: runs the same diagnostic and prints the report and tip, or
-// the error line, for scripts and for machines without a display.
+// the error line, for scripts and for machines without a display. --devices adds every audio
+// endpoint in detail; --json prints one JSON object instead of the text.
 
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,21 +15,63 @@
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
 #include "report_arguments.h"
+#include "report_json.h"
 #include "win32/system_library.h"
 
 namespace {
 
-int run_diagnostic() {
-    const std::string os_info = diagnostics::get_exact_os();
+struct DeviceSurvey {
+    std::vector<diagnostics::AudioDeviceDetail> devices;
+    std::string error; // why the devices could not be listed, if they could not
+};
+
+DeviceSurvey survey_devices() {
+    DeviceSurvey survey;
     try {
-        const diagnostics::DiagnosticOutcome outcome = diagnostics::run_diagnostic(os_info);
-        write_text(STD_OUTPUT_HANDLE, outcome.report + "\n\n" + outcome.tip + "\n");
-        return 0;
+        survey.devices = diagnostics::survey_audio_devices();
     } catch (const std::exception& failure) {
-        write_text(STD_ERROR_HANDLE,
-                   std::string(diagnostics::error_prefix) + failure.what() + "\n");
-        return 1;
+        survey.error = failure.what();
     }
+    return survey;
+}
+
+int run(const ReportRequest& request) {
+    const std::string os_info = diagnostics::get_exact_os();
+    std::optional<diagnostics::DiagnosticOutcome> outcome;
+    std::string error;
+    try {
+        outcome = diagnostics::run_diagnostic(os_info);
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    }
+    // The devices' detail is gathered on its own: only the report's facts decide the run.
+    const std::optional<DeviceSurvey> devices =
+        request.devices ? std::optional<DeviceSurvey>(survey_devices()) : std::nullopt;
+
+    if (request.json) {
+        std::string object = outcome ? complete_json(*outcome) : failed_json(error);
+        if (devices) {
+            object = devices->error.empty() ? with_devices(object, devices->devices)
+                                            : with_devices_error(object, devices->error);
+        }
+        write_text(STD_OUTPUT_HANDLE, object);
+        return outcome ? 0 : 1;
+    }
+    if (outcome) {
+        write_text(STD_OUTPUT_HANDLE, outcome->report + "\n\n" + outcome->tip + "\n");
+    } else {
+        write_text(STD_ERROR_HANDLE, std::string(diagnostics::error_prefix) + error + "\n");
+    }
+    if (devices) {
+        if (devices->error.empty()) {
+            write_text(STD_OUTPUT_HANDLE, "\n");
+            write_text(STD_OUTPUT_HANDLE, diagnostics::device_table(devices->devices));
+        } else {
+            write_text(STD_ERROR_HANDLE,
+                       "The audio devices could not be listed: " + devices->error + "\n");
+        }
+    }
+    return outcome ? 0 : 1;
 }
 
 } // namespace
@@ -39,9 +83,10 @@ int main(int argc, char** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    switch (parse_report_arguments(arguments)) {
+    const ReportRequest request = parse_report_arguments(arguments);
+    switch (request.command) {
     case ReportCommand::run:
-        return run_diagnostic();
+        return run(request);
     case ReportCommand::help:
         write_text(STD_OUTPUT_HANDLE, report_usage);
         return 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics/audio_devices.h"
+#include "diagnostics/com_windows.h"
 #include "win32/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -21,53 +22,6 @@ using win32::describe_failure;
 using win32::to_utf8;
 
 namespace {
-
-// Joins whatever apartment the thread already has (a GUI thread is usually single-threaded)
-// and leaves COM initialised exactly as it found it.
-class ComApartment {
-  public:
-    ComApartment() {
-        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        if (result == RPC_E_CHANGED_MODE) {
-            return; // a multithreaded apartment serves just as well
-        }
-        if (FAILED(result)) {
-            throw ProbeError(
-                describe_failure("Could not initialise COM for the audio survey", result));
-        }
-        initialised_ = true; // S_OK and S_FALSE both take a reference
-    }
-    ~ComApartment() {
-        if (initialised_) {
-            CoUninitialize();
-        }
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-  private:
-    bool initialised_ = false;
-};
-
-class PropVariant {
-  public:
-    PropVariant() { PropVariantInit(&value_); }
-    ~PropVariant() { PropVariantClear(&value_); }
-    PropVariant(const PropVariant&) = delete;
-    PropVariant& operator=(const PropVariant&) = delete;
-
-    PROPVARIANT* get() { return &value_; }
-    const PROPVARIANT& value() const { return value_; }
-
-  private:
-    PROPVARIANT value_;
-};
-
-void check(HRESULT result, std::string_view what) {
-    if (FAILED(result)) {
-        throw ProbeError(describe_failure(what, result));
-    }
-}
 
 std::string friendly_name(IMMDevice* device) {
     ComPtr<IPropertyStore> properties;

@@ -18,10 +18,16 @@ DiagnosticOutcome run_diagnostic(std::string os_info) {
     facts.speaker_count = audio.speaker_count;
     facts.cpu_name = get_cpu_name();
 
-    const std::string cpu_score = grade_cpu(facts.cpu_name);
-    const SyncForecast forecast = forecast_sync(facts.speaker_count);
-    return {build_report(facts, cpu_score, forecast.max_safe, forecast.potential_lag),
-            build_tip(forecast.max_safe)};
+    DiagnosticOutcome outcome;
+    outcome.cpu_score = grade_cpu(facts.cpu_name);
+    SyncForecast forecast = forecast_sync(facts.speaker_count);
+    outcome.report =
+        build_report(facts, outcome.cpu_score, forecast.max_safe, forecast.potential_lag);
+    outcome.tip = build_tip(forecast.max_safe);
+    outcome.max_safe = forecast.max_safe;
+    outcome.potential_lag = std::move(forecast.potential_lag);
+    outcome.facts = std::move(facts);
+    return outcome;
 }
 
 } // namespace diagnostics

@@ -2,12 +2,18 @@
 
 #include <string>
 
+#include "diagnostics/machine_facts.h"
+
 namespace diagnostics {
 
-// What a successful run shows: the report and the tip line under it.
+// What a successful run shows, the report and the tip line under it, and the values behind them.
 struct DiagnosticOutcome {
     std::string report;
     std::string tip;
+    MachineFacts facts;
+    std::string cpu_score;
+    int max_safe = 0;
+    std::string potential_lag;
 };
 
 // Surveys the audio devices, queries the processor and composes the report and tip for a machine

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "diagnostics/audio_device_details.h"
 #include "diagnostics/probe_error.h"
 
 namespace diagnostics {
@@ -32,5 +34,9 @@ std::string get_cpu_name(std::chrono::milliseconds time_limit);
 // The default output device's name, whether a loopback capture device exists and how many
 // output devices count as speakers. Throws ProbeError.
 AudioSurvey survey_audio();
+
+// Every active output and capture endpoint in detail, in the order of order_devices. Throws
+// ProbeError only when the devices cannot be listed; a detail that cannot be read stays empty.
+std::vector<AudioDeviceDetail> survey_audio_devices();
 
 } // namespace diagnostics

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops a private PulseAudio daemon whose null sinks are the test machine's speakers.
 #   pulse.sh start DIR [SINK_DESCRIPTION...]   DIR becomes XDG_RUNTIME_DIR; clients connect to
-#                                              unix:DIR/pulse/native
+#                                              unix:DIR/pulse/native. A description may end in
+#                                              @RATE/CHANNELS ("Six Channel@44100/6").
 #   pulse.sh stop DIR
 set -eu
 action=$1
@@ -47,7 +48,12 @@ start)
     number=0
     for description in "$@"; do
         number=$((number + 1))
-        pactl load-module module-null-sink "sink_name=sink$number" \
+        format=()
+        if [[ "$description" =~ ^(.*)@([0-9]+)/([0-9]+)$ ]]; then
+            description=${BASH_REMATCH[1]}
+            format=("rate=${BASH_REMATCH[2]}" "channels=${BASH_REMATCH[3]}")
+        fi
+        pactl load-module module-null-sink "sink_name=sink$number" "${format[@]}" \
             "sink_properties=\"device.description='$description'\"" >/dev/null
     done
     ;;

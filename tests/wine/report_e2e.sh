@@ -106,14 +106,14 @@ for option in --help -h /?; do
     arguments=("$option")
     run recording
     check "$option exit status" 0 "$status"
-    check_match "$option usage on standard output" $'^Usage: talvor-report \\[--help \\| --version\\]\r\n' "$out"
+    check_match "$option usage on standard output" $'^Usage: talvor-report \\[--devices\\] \\[--json\\]\r\n' "$out"
     check "$option nothing on standard error" "" "$err"
 done
 arguments=(--version)
 run recording
 check "--version exit status" 0 "$status"
 check_match "--version output" $'^talvor-report [0-9]+\\.[0-9]+\\.[0-9]+\r\n$' "$out"
-for wrong in --verbose report.txt "--help --version"; do
+for wrong in --verbose report.txt "--help --version" "--json --json" "--devices --help"; do
     read -r -a arguments <<<"$wrong"
     run recording
     check "'$wrong' exit status" 2 "$status"

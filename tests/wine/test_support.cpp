@@ -59,6 +59,41 @@ ScopedVariable::~ScopedVariable() {
     SetEnvironmentVariableW(name_.c_str(), had_value_ ? old_value_.c_str() : nullptr);
 }
 
+ProgramResult run_program(std::wstring command_line) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inheritable, 0)) {
+        throw std::runtime_error("cannot create a pipe");
+    }
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started{};
+    const BOOL ok = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started);
+    CloseHandle(write);
+    if (!ok) {
+        CloseHandle(read);
+        throw std::runtime_error("cannot start the program");
+    }
+    ProgramResult result;
+    char buffer[4096];
+    DWORD received = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &received, nullptr) && received > 0) {
+        result.output.append(buffer, received);
+    }
+    CloseHandle(read);
+    WaitForSingleObject(started.hProcess, INFINITE);
+    GetExitCodeProcess(started.hProcess, &result.exit_code);
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return result;
+}
+
 namespace {
 
 std::wstring fixture_path(const std::filesystem::path& folder, const std::string& body,

@@ -43,6 +43,13 @@ class ScopedVariable {
 
 std::wstring variable(const wchar_t* name);
 
+// Runs a command line to its end with its standard output captured.
+struct ProgramResult {
+    DWORD exit_code = 0;
+    std::string output;
+};
+ProgramResult run_program(std::wstring command_line);
+
 // A powershell.cmd with this body (after "@echo off") first on PATH, or alone on it, for as long
 // as the object lives: it plays the external command of the processor query.
 class PowerShellFixture {

@@ -1,0 +1,84 @@
+#include "report_json.h"
+
+#include <nlohmann/json.hpp>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+template <typename T> ordered_json or_null(const std::optional<T>& value) {
+    return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
+    const bool output = d.flow == diagnostics::AudioDeviceDetail::Flow::output;
+    ordered_json row;
+    row["id"] = d.id;
+    row["name"] = or_null(d.name);
+    row["flow"] = output ? "output" : "capture";
+    row["default"] = d.is_default;
+    row["form_factor"] = d.form_factor ? ordered_json(diagnostics::form_factor_word(*d.form_factor))
+                                       : ordered_json(nullptr);
+    row["connection"] = diagnostics::connection(d.enumerator, d.form_factor);
+    row["sample_rate"] = d.mix_format ? ordered_json(d.mix_format->sample_rate) : nullptr;
+    row["channels"] = d.mix_format ? ordered_json(d.mix_format->channels) : nullptr;
+    row["bits_per_sample"] = d.mix_format ? ordered_json(d.mix_format->bits_per_sample) : nullptr;
+    row["default_period_ms"] = or_null(d.default_period_ms);
+    row["minimum_period_ms"] = or_null(d.minimum_period_ms);
+    if (output) {
+        row["loopback_opens"] = or_null(d.loopback_opens);
+    }
+    return row;
+}
+
+// Text from outside (device names) is converted from UTF-16 and valid; should it not be, a
+// replacement character stands in rather than the output failing.
+std::string dump(const ordered_json& object) {
+    return object.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
+
+ordered_json parse(const std::string& object) {
+    return ordered_json::parse(object);
+}
+
+} // namespace
+
+std::string complete_json(const diagnostics::DiagnosticOutcome& outcome) {
+    ordered_json object;
+    object["status"] = "complete";
+    object["os_info"] = outcome.facts.os_info;
+    object["cpu_name"] = outcome.facts.cpu_name;
+    object["cpu_score"] = outcome.cpu_score;
+    object["default_spk_name"] = outcome.facts.default_spk_name;
+    object["loopback"] = outcome.facts.loopback;
+    object["speaker_count"] = outcome.facts.speaker_count;
+    object["max_safe"] = outcome.max_safe;
+    object["potential_lag"] = outcome.potential_lag;
+    object["tip"] = outcome.tip;
+    object["report"] = outcome.report;
+    return dump(object);
+}
+
+std::string failed_json(std::string_view description) {
+    ordered_json object;
+    object["status"] = "failed";
+    object["error"] = std::string(description);
+    return dump(object);
+}
+
+std::string with_devices(const std::string& object,
+                         const std::vector<diagnostics::AudioDeviceDetail>& devices) {
+    ordered_json result = parse(object);
+    result["devices"] = ordered_json::array();
+    for (const diagnostics::AudioDeviceDetail& device : devices) {
+        result["devices"].push_back(device_json(device));
+    }
+    return dump(result);
+}
+
+std::string with_devices_error(const std::string& object, std::string_view description) {
+    ordered_json result = parse(object);
+    result["devices"] = nullptr;
+    result["devices_error"] = std::string(description);
+    return dump(result);
+}

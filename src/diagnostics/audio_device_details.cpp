@@ -1,0 +1,143 @@
+#include "diagnostics/audio_device_details.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <tuple>
+
+namespace diagnostics {
+
+namespace {
+
+// EndpointFormFactor, in its order.
+constexpr std::array<std::string_view, 11> form_factor_words = {"Remote network device",
+                                                                "Speakers",
+                                                                "Line level",
+                                                                "Headphones",
+                                                                "Microphone",
+                                                                "Headset",
+                                                                "Handset",
+                                                                "Digital passthrough",
+                                                                "S/PDIF",
+                                                                "Digital display",
+                                                                "Unknown"};
+constexpr std::uint32_t digital_audio_display_device = 9;
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
+// Code points, which is how wide most names show in a console.
+std::size_t display_width(std::string_view utf8) {
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string format_number(const char* format, double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+std::vector<std::string> row(const AudioDeviceDetail& d) {
+    const bool output = d.flow == AudioDeviceDetail::Flow::output;
+    std::string format = "?";
+    if (d.mix_format) {
+        format = std::to_string(d.mix_format->sample_rate) + " Hz, " +
+                 std::to_string(d.mix_format->channels) + " ch, " +
+                 std::to_string(d.mix_format->bits_per_sample) + "-bit";
+    }
+    const auto period = [](const std::optional<double>& ms) {
+        return ms ? format_number("%.2f", *ms) : std::string("?");
+    };
+    std::string loopback = "-";
+    if (output) {
+        loopback = !d.loopback_opens ? "?" : *d.loopback_opens ? "opens" : "fails";
+    }
+    return {d.name.value_or("?"),
+            output ? "output" : "capture",
+            d.is_default ? "yes" : "no",
+            d.form_factor ? form_factor_word(*d.form_factor) : "?",
+            connection(d.enumerator, d.form_factor),
+            format,
+            period(d.default_period_ms) + " / " + period(d.minimum_period_ms),
+            loopback};
+}
+
+} // namespace
+
+std::string form_factor_word(std::uint32_t form_factor) {
+    return std::string(form_factor < form_factor_words.size() ? form_factor_words[form_factor]
+                                                              : "Unknown");
+}
+
+std::string connection(const std::optional<std::string>& enumerator,
+                       const std::optional<std::uint32_t>& form_factor) {
+    if (form_factor == digital_audio_display_device) {
+        return "HDMI/DisplayPort";
+    }
+    if (!enumerator) {
+        return "unknown";
+    }
+    const std::string name = upper(*enumerator);
+    if (name.rfind("BTH", 0) == 0) { // BTHENUM, BTHHFENUM, BTHLEDEVICE
+        return "Bluetooth";
+    }
+    if (name == "USB") {
+        return "USB";
+    }
+    if (name == "HDAUDIO" || name == "INTELAUDIO" || name == "ACPI" || name == "PCI") {
+        return "built-in";
+    }
+    if (name == "ROOT" || name == "SWD" || name == "SW") {
+        return "virtual";
+    }
+    return "unknown";
+}
+
+void order_devices(std::vector<AudioDeviceDetail>& devices) {
+    const auto key = [](const AudioDeviceDetail& d) {
+        const bool output = d.flow == AudioDeviceDetail::Flow::output;
+        const int group = output && d.is_default ? 0 : output ? 1 : 2;
+        return std::make_tuple(group, d.name.value_or(""), d.id);
+    };
+    std::stable_sort(
+        devices.begin(), devices.end(),
+        [&](const AudioDeviceDetail& a, const AudioDeviceDetail& b) { return key(a) < key(b); });
+}
+
+std::string device_table(const std::vector<AudioDeviceDetail>& devices) {
+    std::vector<std::vector<std::string>> rows = {{"Name", "Flow", "Default", "Form factor",
+                                                   "Connection", "Mix format", "Period ms",
+                                                   "Loopback"}};
+    for (const AudioDeviceDetail& device : devices) {
+        rows.push_back(row(device));
+    }
+    std::vector<std::size_t> widths(rows.front().size(), 0);
+    for (const auto& cells : rows) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            widths[i] = std::max(widths[i], display_width(cells[i]));
+        }
+    }
+    std::string table;
+    for (const auto& cells : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += cells[i];
+            if (i + 1 < cells.size()) {
+                line += std::string(widths[i] - display_width(cells[i]) + 2, ' ');
+            }
+        }
+        table += line + "\n";
+    }
+    return table;
+}
+
+} // namespace diagnostics

@@ -1,0 +1,146 @@
+#include "diagnostics/probes.h"
+
+#include <windows.h>
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <propidl.h>
+// After mmdeviceapi.h, which declares PROPERTYKEY; initguid.h makes the keys defined here.
+#include <initguid.h>
+#include <functiondiscoverykeys_devpkey.h>
+#include <wrl/client.h>
+
+#include "diagnostics/com_windows.h"
+#include "win32/wide_text.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace diagnostics {
+
+namespace {
+
+// PKEY_AudioEndpoint_FormFactor and enumerator_name_key, which not every SDK defines.
+const PROPERTYKEY form_factor_key = {
+    {0x1da5d803, 0xd492, 0x4edd, {0x8c, 0x23, 0xe0, 0xc0, 0xff, 0xee, 0x7f, 0x0e}}, 0};
+const PROPERTYKEY enumerator_name_key = {
+    {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 24};
+
+constexpr double hundred_ns_per_ms = 10000.0;
+
+std::optional<std::string> text_property(IPropertyStore* properties, const PROPERTYKEY& key) {
+    PropVariant value;
+    if (FAILED(properties->GetValue(key, value.get())) || value.value().vt != VT_LPWSTR ||
+        value.value().pwszVal == nullptr) {
+        return std::nullopt;
+    }
+    return win32::to_utf8(value.value().pwszVal);
+}
+
+std::optional<std::uint32_t> number_property(IPropertyStore* properties, const PROPERTYKEY& key) {
+    PropVariant value;
+    if (FAILED(properties->GetValue(key, value.get())) || value.value().vt != VT_UI4) {
+        return std::nullopt;
+    }
+    return value.value().ulVal;
+}
+
+std::string endpoint_id(IMMDevice* device) {
+    LPWSTR id = nullptr;
+    if (FAILED(device->GetId(&id)) || id == nullptr) {
+        return {};
+    }
+    std::string result = win32::to_utf8(id);
+    CoTaskMemFree(id);
+    return result;
+}
+
+std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
+    ComPtr<IMMDevice> device;
+    if (FAILED(enumerator->GetDefaultAudioEndpoint(flow, eConsole, &device))) {
+        return {};
+    }
+    return endpoint_id(device.Get());
+}
+
+struct MixFormatMemory {
+    WAVEFORMATEX* format = nullptr;
+    ~MixFormatMemory() { CoTaskMemFree(format); }
+};
+
+AudioDeviceDetail describe(IMMDevice* device, AudioDeviceDetail::Flow flow,
+                           const std::string& default_endpoint) {
+    AudioDeviceDetail detail;
+    detail.flow = flow;
+    detail.id = endpoint_id(device);
+    detail.is_default = !detail.id.empty() && detail.id == default_endpoint;
+
+    ComPtr<IPropertyStore> properties;
+    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, &properties))) {
+        detail.name = text_property(properties.Get(), PKEY_Device_FriendlyName);
+        detail.enumerator = text_property(properties.Get(), enumerator_name_key);
+        detail.form_factor = number_property(properties.Get(), form_factor_key);
+    }
+
+    ComPtr<IAudioClient> client;
+    if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client))) {
+        return detail;
+    }
+    MixFormatMemory mix;
+    if (SUCCEEDED(client->GetMixFormat(&mix.format)) && mix.format != nullptr) {
+        detail.mix_format = AudioDeviceDetail::MixFormat{
+            mix.format->nSamplesPerSec, mix.format->nChannels, mix.format->wBitsPerSample};
+    }
+    REFERENCE_TIME default_period = 0;
+    REFERENCE_TIME minimum_period = 0;
+    if (SUCCEEDED(client->GetDevicePeriod(&default_period, &minimum_period))) {
+        detail.default_period_ms = static_cast<double>(default_period) / hundred_ns_per_ms;
+        detail.minimum_period_ms = static_cast<double>(minimum_period) / hundred_ns_per_ms;
+    }
+    // Whether a shared-mode loopback capture stream opens on an output. The client has not been
+    // initialised yet, so it serves; the stream ends with it.
+    if (flow == AudioDeviceDetail::Flow::output && mix.format != nullptr) {
+        constexpr REFERENCE_TIME one_second = 10000000;
+        detail.loopback_opens =
+            SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
+                                         one_second, 0, mix.format, nullptr));
+    }
+    return detail;
+}
+
+void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
+                   std::vector<AudioDeviceDetail>& devices) {
+    const bool output = flow == eRender;
+    const std::string what =
+        std::string("Could not list the ") + (output ? "output" : "capture") + " devices";
+    ComPtr<IMMDeviceCollection> endpoints;
+    check(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &endpoints), what);
+    UINT count = 0;
+    check(endpoints->GetCount(&count), what);
+    const std::string default_endpoint = default_id(enumerator, flow);
+    for (UINT i = 0; i < count; ++i) {
+        ComPtr<IMMDevice> endpoint;
+        if (SUCCEEDED(endpoints->Item(i, &endpoint))) {
+            devices.push_back(describe(endpoint.Get(),
+                                       output ? AudioDeviceDetail::Flow::output
+                                              : AudioDeviceDetail::Flow::capture,
+                                       default_endpoint));
+        }
+    }
+}
+
+} // namespace
+
+std::vector<AudioDeviceDetail> survey_audio_devices() {
+    const ComApartment apartment; // declared first, so every COM object is released before it
+
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    check(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
+                           IID_PPV_ARGS(&enumerator)),
+          "The audio device enumerator is not available");
+    std::vector<AudioDeviceDetail> devices;
+    add_endpoints(enumerator.Get(), eRender, devices);
+    add_endpoints(enumerator.Get(), eCapture, devices);
+    order_devices(devices);
+    return devices;
+}
+
+} // namespace diagnostics
