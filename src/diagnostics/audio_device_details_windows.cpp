@@ -18,7 +18,7 @@ namespace diagnostics {
 
 namespace {
 
-// PKEY_AudioEndpoint_FormFactor and enumerator_name_key, which not every SDK defines.
+// PKEY_AudioEndpoint_FormFactor and PKEY_Device_EnumeratorName, which not every SDK defines.
 const PROPERTYKEY form_factor_key = {
     {0x1da5d803, 0xd492, 0x4edd, {0x8c, 0x23, 0xe0, 0xc0, 0xff, 0xee, 0x7f, 0x0e}}, 0};
 const PROPERTYKEY enumerator_name_key = {
@@ -45,12 +45,11 @@ std::optional<std::uint32_t> number_property(IPropertyStore* properties, const P
 
 std::string endpoint_id(IMMDevice* device) {
     LPWSTR id = nullptr;
-    if (FAILED(device->GetId(&id)) || id == nullptr) {
+    if (FAILED(device->GetId(&id))) {
         return {};
     }
-    std::string result = win32::to_utf8(id);
-    CoTaskMemFree(id);
-    return result;
+    const CoTaskMemory<wchar_t> owned(id);
+    return owned ? win32::to_utf8(owned.get()) : std::string();
 }
 
 std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
@@ -60,11 +59,6 @@ std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
     }
     return endpoint_id(device.Get());
 }
-
-struct MixFormatMemory {
-    WAVEFORMATEX* format = nullptr;
-    ~MixFormatMemory() { CoTaskMemFree(format); }
-};
 
 AudioDeviceDetail describe(IMMDevice* device, AudioDeviceDetail::Flow flow,
                            const std::string& default_endpoint) {
@@ -84,10 +78,12 @@ AudioDeviceDetail describe(IMMDevice* device, AudioDeviceDetail::Flow flow,
     if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client))) {
         return detail;
     }
-    MixFormatMemory mix;
-    if (SUCCEEDED(client->GetMixFormat(&mix.format)) && mix.format != nullptr) {
+    WAVEFORMATEX* format = nullptr;
+    const bool has_format = SUCCEEDED(client->GetMixFormat(&format));
+    const CoTaskMemory<WAVEFORMATEX> mix(format);
+    if (has_format && mix) {
         detail.mix_format = AudioDeviceDetail::MixFormat{
-            mix.format->nSamplesPerSec, mix.format->nChannels, mix.format->wBitsPerSample};
+            mix.get()->nSamplesPerSec, mix.get()->nChannels, mix.get()->wBitsPerSample};
     }
     REFERENCE_TIME default_period = 0;
     REFERENCE_TIME minimum_period = 0;
@@ -97,11 +93,11 @@ AudioDeviceDetail describe(IMMDevice* device, AudioDeviceDetail::Flow flow,
     }
     // Whether a shared-mode loopback capture stream opens on an output. The client has not been
     // initialised yet, so it serves; the stream ends with it.
-    if (flow == AudioDeviceDetail::Flow::output && mix.format != nullptr) {
+    if (flow == AudioDeviceDetail::Flow::output && has_format && mix) {
         constexpr REFERENCE_TIME one_second = 10000000;
         detail.loopback_opens =
             SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
-                                         one_second, 0, mix.format, nullptr));
+                                         one_second, 0, mix.get(), nullptr));
     }
     return detail;
 }
@@ -132,10 +128,7 @@ void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
 std::vector<AudioDeviceDetail> survey_audio_devices() {
     const ComApartment apartment; // declared first, so every COM object is released before it
 
-    ComPtr<IMMDeviceEnumerator> enumerator;
-    check(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
-                           IID_PPV_ARGS(&enumerator)),
-          "The audio device enumerator is not available");
+    const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
     std::vector<AudioDeviceDetail> devices;
     add_endpoints(enumerator.Get(), eRender, devices);
     add_endpoints(enumerator.Get(), eCapture, devices);

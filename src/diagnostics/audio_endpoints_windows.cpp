@@ -59,10 +59,7 @@ std::vector<std::string> active_endpoint_names(IMMDeviceEnumerator* enumerator, 
 AudioSurvey survey_audio() {
     const ComApartment apartment; // declared first, so every COM object is released before it
 
-    ComPtr<IMMDeviceEnumerator> enumerator;
-    check(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
-                           IID_PPV_ARGS(&enumerator)),
-          "The audio device enumerator is not available");
+    const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
 
     AudioSurvey survey;
     ComPtr<IMMDevice> default_output;
