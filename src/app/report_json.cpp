@@ -33,17 +33,23 @@ ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
 
 // Text from outside (device names) is converted from UTF-16 and valid; should it not be, a
 // replacement character stands in rather than the output failing.
-std::string dump(const ordered_json& object) {
+std::string dump(ordered_json object, const DeviceListing* listing) {
+    if (listing != nullptr && listing->error.empty()) {
+        object["devices"] = ordered_json::array();
+        for (const diagnostics::AudioDeviceDetail& device : listing->devices) {
+            object["devices"].push_back(device_json(device));
+        }
+    } else if (listing != nullptr) {
+        object["devices"] = nullptr;
+        object["devices_error"] = listing->error;
+    }
     return object.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
-}
-
-ordered_json parse(const std::string& object) {
-    return ordered_json::parse(object);
 }
 
 } // namespace
 
-std::string complete_json(const diagnostics::DiagnosticOutcome& outcome) {
+std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
+                          const DeviceListing* devices) {
     ordered_json object;
     object["status"] = "complete";
     object["os_info"] = outcome.facts.os_info;
@@ -56,29 +62,12 @@ std::string complete_json(const diagnostics::DiagnosticOutcome& outcome) {
     object["potential_lag"] = outcome.potential_lag;
     object["tip"] = outcome.tip;
     object["report"] = outcome.report;
-    return dump(object);
+    return dump(std::move(object), devices);
 }
 
-std::string failed_json(std::string_view description) {
+std::string failed_json(std::string_view description, const DeviceListing* devices) {
     ordered_json object;
     object["status"] = "failed";
     object["error"] = std::string(description);
-    return dump(object);
-}
-
-std::string with_devices(const std::string& object,
-                         const std::vector<diagnostics::AudioDeviceDetail>& devices) {
-    ordered_json result = parse(object);
-    result["devices"] = ordered_json::array();
-    for (const diagnostics::AudioDeviceDetail& device : devices) {
-        result["devices"].push_back(device_json(device));
-    }
-    return dump(result);
-}
-
-std::string with_devices_error(const std::string& object, std::string_view description) {
-    ordered_json result = parse(object);
-    result["devices"] = nullptr;
-    result["devices_error"] = std::string(description);
-    return dump(result);
+    return dump(std::move(object), devices);
 }

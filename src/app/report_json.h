@@ -9,13 +9,15 @@
 
 // The console companion's --json output: one JSON object per run (docs/json.md).
 
-// {"status": "complete", the run's values...}
-std::string complete_json(const diagnostics::DiagnosticOutcome& outcome);
-// {"status": "failed", "error": description}
-std::string failed_json(std::string_view description);
+// What --devices found: the devices, or why they could not be listed (error not empty).
+struct DeviceListing {
+    std::vector<diagnostics::AudioDeviceDetail> devices;
+    std::string error;
+};
 
-// The same object with "devices" added: the devices' rows, or null with "devices_error" where
-// the devices could not be listed.
-std::string with_devices(const std::string& object,
-                         const std::vector<diagnostics::AudioDeviceDetail>& devices);
-std::string with_devices_error(const std::string& object, std::string_view description);
+// {"status": "complete", the run's values...}, with "devices" where a listing is given: its rows,
+// or null with "devices_error".
+std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
+                          const DeviceListing* devices = nullptr);
+// {"status": "failed", "error": description}, with "devices" as above.
+std::string failed_json(std::string_view description, const DeviceListing* devices = nullptr);

@@ -20,13 +20,8 @@
 
 namespace {
 
-struct DeviceSurvey {
-    std::vector<diagnostics::AudioDeviceDetail> devices;
-    std::string error; // why the devices could not be listed, if they could not
-};
-
-DeviceSurvey survey_devices() {
-    DeviceSurvey survey;
+DeviceListing survey_devices() {
+    DeviceListing survey;
     try {
         survey.devices = diagnostics::survey_audio_devices();
     } catch (const std::exception& failure) {
@@ -45,16 +40,13 @@ int run(const ReportRequest& request) {
         error = failure.what();
     }
     // The devices' detail is gathered on its own: only the report's facts decide the run.
-    const std::optional<DeviceSurvey> devices =
-        request.devices ? std::optional<DeviceSurvey>(survey_devices()) : std::nullopt;
+    const std::optional<DeviceListing> devices =
+        request.devices ? std::optional<DeviceListing>(survey_devices()) : std::nullopt;
 
     if (request.json) {
-        std::string object = outcome ? complete_json(*outcome) : failed_json(error);
-        if (devices) {
-            object = devices->error.empty() ? with_devices(object, devices->devices)
-                                            : with_devices_error(object, devices->error);
-        }
-        write_text(STD_OUTPUT_HANDLE, object);
+        const DeviceListing* listing = devices ? &*devices : nullptr;
+        write_text(STD_OUTPUT_HANDLE,
+                   outcome ? complete_json(*outcome, listing) : failed_json(error, listing));
         return outcome ? 0 : 1;
     }
     if (outcome) {

@@ -57,7 +57,8 @@ TEST(ReportJson, DevicesKeepTheirRowsWithNullForWhatCouldNotBeRead) {
     unreadable.id = "{0.0.1.00000000}.{mic}";
     unreadable.flow = diagnostics::AudioDeviceDetail::Flow::capture;
 
-    const json object = json::parse(with_devices(failed_json("x"), {desk, unreadable}));
+    const DeviceListing listing{{desk, unreadable}, ""};
+    const json object = json::parse(failed_json("x", &listing));
     EXPECT_EQ(object["status"], "failed") << "the devices leave the run's outcome alone";
     ASSERT_EQ(object["devices"].size(), 2u);
     EXPECT_EQ(object["devices"][0], (json{{"id", "{0.0.0.00000000}.{desk}"},
@@ -85,7 +86,8 @@ TEST(ReportJson, DevicesKeepTheirRowsWithNullForWhatCouldNotBeRead) {
                                           {"minimum_period_ms", nullptr}}))
         << "a capture has no loopback_opens";
 
-    const json failed = json::parse(with_devices_error(complete_json(outcome()), "no devices"));
+    const DeviceListing unlisted{{}, "no devices"};
+    const json failed = json::parse(complete_json(outcome(), &unlisted));
     EXPECT_EQ(failed["status"], "complete");
     EXPECT_TRUE(failed["devices"].is_null());
     EXPECT_EQ(failed["devices_error"], "no devices");

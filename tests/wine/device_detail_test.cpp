@@ -88,17 +88,26 @@ TEST(AudioDeviceDetails, DefaultOutputComesFirstThenOutputsThenCaptures) {
     })) << names(devices);
 }
 
-std::wstring report_command(const char* arguments) {
-    return L"\"" + (test_support::program_folder() / "talvor-report.exe").wstring() + L"\" " +
-           win32::to_wide(arguments);
+struct JsonRun {
+    DWORD exit_code;
+    std::string output;
+    json object;
+};
+
+// talvor-report.exe with these arguments and a powershell.cmd of this body, its output parsed.
+JsonRun report_json(const std::string& powershell_body, const char* arguments) {
+    const test_support::PowerShellFixture fixture(powershell_body);
+    const test_support::ProgramResult result = test_support::run_program(
+        L"\"" + (test_support::program_folder() / "talvor-report.exe").wstring() + L"\" " +
+        win32::to_wide(arguments));
+    return {result.exit_code, result.output, json::parse(result.output)};
 }
 
 TEST(ReportJson, CompleteRunWithDevicesParses) {
-    const test_support::PowerShellFixture fixture("echo 13th Gen Intel(R) Core(TM) i7-13700K\r\n");
-    const test_support::ProgramResult result =
-        test_support::run_program(report_command("--devices --json"));
+    const JsonRun result =
+        report_json("echo 13th Gen Intel(R) Core(TM) i7-13700K\r\n", "--devices --json");
     EXPECT_EQ(result.exit_code, 0u);
-    const json object = json::parse(result.output);
+    const json& object = result.object;
     EXPECT_EQ(object["status"], "complete");
     EXPECT_EQ(object["cpu_name"], "13th Gen Intel(R) Core(TM) i7-13700K");
     EXPECT_EQ(object["cpu_score"], "Excellent (13th Gen)");
@@ -126,10 +135,9 @@ TEST(ReportJson, CompleteRunWithDevicesParses) {
 }
 
 TEST(ReportJson, FailedRunParsesWithTheError) {
-    const test_support::PowerShellFixture fixture("exit /b 3\r\n");
-    const test_support::ProgramResult result = test_support::run_program(report_command("--json"));
+    const JsonRun result = report_json("exit /b 3\r\n", "--json");
     EXPECT_EQ(result.exit_code, 1u);
-    const json object = json::parse(result.output);
+    const json& object = result.object;
     EXPECT_EQ(object["status"], "failed");
     EXPECT_EQ(object["error"], "The processor query (\"powershell (Get-CimInstance "
                                "Win32_Processor).Name\") failed with exit status 3.");
@@ -138,11 +146,9 @@ TEST(ReportJson, FailedRunParsesWithTheError) {
 
 // Run with no sound server reachable.
 TEST(ReportJsonWithoutSoundServer, TheRunFailsAndTheDevicesAreNull) {
-    const test_support::PowerShellFixture fixture("echo CPU\r\n");
-    const test_support::ProgramResult result =
-        test_support::run_program(report_command("--json --devices"));
+    const JsonRun result = report_json("echo CPU\r\n", "--json --devices");
     EXPECT_EQ(result.exit_code, 1u);
-    const json object = json::parse(result.output);
+    const json& object = result.object;
     EXPECT_EQ(object["status"], "failed") << result.output;
     EXPECT_TRUE(object["error"].is_string()) << result.output;
     EXPECT_TRUE(object["devices"].is_null()) << result.output;
