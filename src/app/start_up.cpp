@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const wchar_t* program_name = L"Talvor Pro Diagnostic";
+constexpr const wchar_t* unexplained_failure = L"The window could not be built.";
 
 void report_start_up_failure(const wchar_t* description) {
     MessageBoxW(nullptr, description, program_name, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
@@ -48,10 +49,9 @@ int run_talvor_checker(HINSTANCE instance, int show_command) {
             description = win32::to_wide(failure.what());
         } catch (...) {
         }
-        report_start_up_failure(description.empty() ? L"The window could not be built."
-                                                    : description.c_str());
+        report_start_up_failure(description.empty() ? unexplained_failure : description.c_str());
     } catch (...) {
-        report_start_up_failure(L"The window could not be built.");
+        report_start_up_failure(unexplained_failure);
     }
     return 1;
 }

@@ -125,6 +125,7 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette
     : instance_(instance), palette_(palette),
       rich_edit_library_(win32::load_system_library(results_box_library)),
       dwm_library_(win32::try_load_system_library(L"dwmapi.dll")),
+      failure_status_(win32::to_wide(diagnostics::failure_status)),
       window_brush_(CreateSolidBrush(colorref(palette_.window))) {
     register_window_class(instance_, window_proc);
     // The base window first; its properties and widgets follow.
@@ -282,7 +283,7 @@ void TalvorProChecker::show_failure(const std::string& description) {
         set_text(status_text_, diagnostics::failure_status);
     } catch (...) {
         // Out of memory for the text: the status still tells the run failed.
-        SetWindowTextW(status_text_, L"\u274C SCAN FAILED");
+        SetWindowTextW(status_text_, failure_status_.c_str());
     }
 }
 

@@ -65,6 +65,7 @@ class TalvorProChecker {
     bool built_ = false;   // the constructor has finished
     HWND focus_ = nullptr; // the control to give the focus back to on activation
     bool scroll_bars_dark_ = false;
+    std::wstring failure_status_; // converted ahead, for a failure with no memory to spare
 
     win32::Brush window_brush_;
     win32::Font label_font_;
