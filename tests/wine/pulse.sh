@@ -48,12 +48,16 @@ start)
     number=0
     for description in "$@"; do
         number=$((number + 1))
+        # Wine keys each endpoint, and the name it keeps for it in the prefix, by the sink's
+        # name: a name of its own for each description and format, so that daemons sharing a
+        # prefix never hand one another their endpoints.
+        name=sink${number}_${description//[^A-Za-z0-9]/_}
         format=()
         if [[ "$description" =~ ^(.*)@([0-9]+)/([0-9]+)$ ]]; then
             description=${BASH_REMATCH[1]}
             format=("rate=${BASH_REMATCH[2]}" "channels=${BASH_REMATCH[3]}")
         fi
-        pactl load-module module-null-sink "sink_name=sink$number" "${format[@]}" \
+        pactl load-module module-null-sink "sink_name=$name" "${format[@]}" \
             "sink_properties=\"device.description='$description'\"" >/dev/null
     done
     ;;
