@@ -11,13 +11,20 @@ shift 2
 export XDG_RUNTIME_DIR=$dir
 export PULSE_SERVER="unix:$dir/pulse/native"
 
+# Whether the process runs; a zombie that its parent has yet to reap has ended.
+running() {
+    local state=
+    read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 1
+    [ "$state" != Z ]
+}
+
 stop() {
     if [ -f "$dir/daemon.pid" ]; then
         pid=$(cat "$dir/daemon.pid")
         kill "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
+        for _ in $(seq 250); do
+            running "$pid" || break
+            sleep 0.02
         done
         kill -9 "$pid" 2>/dev/null || true
         rm -f "$dir/daemon.pid"
