@@ -1,7 +1,6 @@
 // Plays the external processor command for the tests, from a powershell.cmd fixture:
 //   fixture_helper print HEX     writes the bytes spelt by HEX to standard output
 //   fixture_helper hang PIDFILE  writes its process ID to PIDFILE, then never ends
-//   fixture_helper repeat COUNT  writes COUNT bytes "x"
 //   fixture_helper flood PIDFILE writes its process ID to PIDFILE, then output until it is ended
 //   fixture_helper load DLL      loads DLL by its bare name, as careless programs do
 //   fixture_helper click         waits for the program's window, clicks its button, prints the
@@ -67,9 +66,6 @@ int main(int argc, char** argv) {
         char utf8[512] = {};
         WideCharToMultiByte(CP_UTF8, 0, status, -1, utf8, sizeof utf8, nullptr, nullptr);
         return write_all(std::string(utf8) + "\n") ? 0 : 1;
-    }
-    if (argc == 3 && std::strcmp(argv[1], "repeat") == 0) {
-        return write_all(std::string(std::strtoul(argv[2], nullptr, 10), 'x')) ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "flood") == 0) {
         write_pid(argv[2]);

@@ -39,8 +39,9 @@ std::string helper() {
     return quoted;
 }
 
-// A batch line that writes exactly these bytes to standard output.
-std::string print_line(std::string_view bytes) {
+// A batch line that writes exactly these bytes to standard output, through a program of its own
+// (Wine's TYPE stops at a NUL).
+std::string helper_print_line(std::string_view bytes) {
     return helper() + " print " + hex(bytes) + "\r\n";
 }
 
@@ -74,7 +75,20 @@ class ProcessorQuery : public testing::Test {
         }
     }
 
+    // A batch line that writes exactly these bytes to standard output: the shell's own TYPE of
+    // a file that holds them, which starts no further process.
+    std::string print_line(std::string_view bytes) {
+        const std::filesystem::path file =
+            printed_.path() / ("printed-" + std::to_string(++printed_count_) + ".bin");
+        test_support::write_file(file, bytes);
+        return "type \"" + file.string() + "\"\r\n";
+    }
+
     std::optional<test_support::PowerShellFixture> fixture_;
+
+  private:
+    TemporaryFolder printed_;
+    int printed_count_ = 0;
 };
 
 TEST_F(ProcessorQuery, NameIsTheTrimmedOutput) {
@@ -114,9 +128,9 @@ TEST_F(ProcessorQuery, FailuresCarryADescription) {
     const Case cases[] = {
         {"invalid UTF-8", print_line("Intel\xAE Core\r\n"),
          "The processor query printed text that is not valid UTF-8."},
-        {"a NUL inside the name", print_line(std::string_view("Intel\0Core 13\r\n", 15)),
+        {"a NUL inside the name", helper_print_line(std::string_view("Intel\0Core 13\r\n", 15)),
          "The processor query printed a NUL character, which no processor name holds."},
-        {"one byte past 64 KiB", helper() + " repeat 65537\r\n", too_much},
+        {"one byte past 64 KiB", print_line(std::string(65537, 'x')), too_much},
         {"non-zero exit after a name", print_line("Intel(R) Core(TM) i7\r\n") + "exit /b 3\r\n",
          failed_with + "3."},
     };
@@ -127,7 +141,7 @@ TEST_F(ProcessorQuery, FailuresCarryADescription) {
 }
 
 TEST_F(ProcessorQuery, OutputUpToTheLimitIsRead) {
-    install_fixture(helper() + " repeat 65536\r\n");
+    install_fixture(print_line(std::string(65536, 'x')));
     EXPECT_EQ(get_cpu_name(), std::string(65536, 'x'));
 }
 
