@@ -59,7 +59,7 @@ fi
 # Windows versions of their own, so the run keeps a prefix of its own.
 export WINEPREFIX="$PWD/build/windows/run-prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$WINEPREFIX/.talvor-ready" ]; then
     echo "Preparing a Wine prefix in $WINEPREFIX (once, about 15 s)..."
     wine wineboot -i >/dev/null 2>&1

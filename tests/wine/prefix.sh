@@ -8,7 +8,7 @@ action=$1
 export WINEPREFIX=$2
 dpi=${3:-96}
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d;winemenubuilder.exe=d"
 if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
     DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
     export DISPLAY

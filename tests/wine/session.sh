@@ -15,7 +15,7 @@ wine_session() {
     export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
     export TALVOR_DISPLAY_FILE=$dir/xvfb/display
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d;winemenubuilder.exe=d"
     trap wine_session_end EXIT
     "$wine_session_tools/xvfb.sh" start "$dir/xvfb"
     DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
