@@ -25,7 +25,9 @@ wine_session() {
 }
 
 wine_session_end() {
+    [ -n "${wine_session_dir:-}" ] || return 0 # ended already
     "$wine_session_tools/prefix.sh" down "$WINEPREFIX"
     "$wine_session_tools/pulse.sh" stop "$XDG_RUNTIME_DIR"
     "$wine_session_tools/xvfb.sh" stop "$wine_session_dir/xvfb"
+    wine_session_dir=
 }
