@@ -89,6 +89,14 @@ LRESULT CALLBACK box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) 
                                   [&] { return call_rich_edit(box, message, wparam, lparam); });
 }
 
+// The results font's height in twips for a window at this DPI. The control measures points at
+// the screen's DPI, which a window on a monitor of another DPI does not have.
+LONG text_height(UINT dpi) {
+    const UINT screen = screen_dpi();
+    return MulDiv(results_font.size * 15, static_cast<int>(dpi), // pixels at 96 DPI in twips
+                  static_cast<int>(screen == 0 ? dpi : screen));
+}
+
 void set_char_format(HWND box, WPARAM which, CHARFORMAT2W& format) {
     format.cbSize = sizeof format;
     call_rich_edit(box, EM_SETCHARFORMAT, which, reinterpret_cast<LPARAM>(&format));
@@ -96,12 +104,14 @@ void set_char_format(HWND box, WPARAM which, CHARFORMAT2W& format) {
 
 } // namespace
 
-HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text) {
+HWND create_results_box(HWND parent, int id, const RECT& place, UINT dpi, COLORREF fill,
+                        COLORREF text) {
     const HWND box = CreateWindowExW(
         0, MSFTEDIT_CLASS, L"",
         WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
             ES_READONLY,
-        0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        place.left, place.top, place.right - place.left, place.bottom - place.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (box == nullptr) {
         throw std::runtime_error(win32::describe_last_error("Cannot create the results box"));
@@ -110,10 +120,10 @@ HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text) {
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box_proc)));
     call_rich_edit(box, EM_SETBKGNDCOLOR, 0, fill);
 
-    // The face and colour of all text to come; set_results_dpi sets the size.
+    // The face, size and colour of all text to come.
     CHARFORMAT2W format{};
     format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
-    format.yHeight = results_font.size * 15; // pixels at 96 DPI in twips: * 72 / 96 * 20
+    format.yHeight = text_height(dpi);
     format.crTextColor = text;
     std::wstring_view(installed_face(results_font.typeface))
         .copy(format.szFaceName, LF_FACESIZE - 1);
@@ -123,13 +133,10 @@ HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text) {
 }
 
 void set_results_dpi(HWND box, UINT dpi) {
-    // The control measures points at the screen's DPI, which a window on a monitor of another
-    // DPI does not have; the size alone is set, so every character keeps its own face.
-    const UINT screen = screen_dpi();
+    // The size alone, so every character keeps its own face.
     CHARFORMAT2W format{};
     format.dwMask = CFM_SIZE;
-    format.yHeight = MulDiv(results_font.size * 15, static_cast<int>(dpi),
-                            static_cast<int>(screen == 0 ? dpi : screen));
+    format.yHeight = text_height(dpi);
     set_char_format(box, SCF_ALL, format);
     set_char_format(box, SCF_DEFAULT, format);
 }

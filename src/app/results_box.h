@@ -10,9 +10,10 @@
 
 inline constexpr const wchar_t* results_box_library = L"Msftedit.dll";
 
-// Creates the box, empty and read-only, with the text colour on the fill. Throws
-// std::runtime_error when the control cannot be created.
-HWND create_results_box(HWND parent, int id, COLORREF fill, COLORREF text);
+// Creates the box in its place, empty and read-only, with text for the DPI in the text colour on
+// the fill. Throws std::runtime_error when the control cannot be created.
+HWND create_results_box(HWND parent, int id, const RECT& place, UINT dpi, COLORREF fill,
+                        COLORREF text);
 
 // Sizes the box's text for the window's DPI. The text keeps its fonts, emoji included.
 void set_results_dpi(HWND box, UINT dpi);

@@ -128,16 +128,20 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette
       failure_status_(win32::to_wide(diagnostics::failure_status)),
       window_brush_(CreateSolidBrush(colorref(palette_.window))) {
     register_window_class(instance_, window_proc);
-    // The base window first; its properties and widgets follow.
-    CreateWindowExW(window_ex_style, class_name, L"", window_style, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
+    // The base window first, for the DPI that everything else is measured at.
+    CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
         throw std::runtime_error(win32::describe_last_error("Cannot create the window"));
     }
     try {
-        apply_window_properties();
-        create_widgets();
-        apply_dpi(dpi_);
+        dpi_ = dpi_for(window_);
+        darken_title_bar();
+        // Each widget is created in its place, so nothing moves before the window shows.
+        const layout::WindowLayout places = lay_out_at(dpi_);
+        create_widgets(places);
+        apply_looks(places);
+        resize_client(window_, places.client);
     } catch (...) {
         DestroyWindow(window_); // the destructor does not run for a half-built object
         throw;
@@ -156,11 +160,7 @@ std::string TalvorProChecker::get_exact_os() const {
     return diagnostics::get_exact_os();
 }
 
-void TalvorProChecker::apply_window_properties() {
-    SetWindowTextW(window_, window_title);
-    dpi_ = dpi_for(window_);
-    resize_client(window_, layout::client_size(dpi_));
-
+void TalvorProChecker::darken_title_bar() {
     // A dark title bar to match (attribute 20 from Windows 10 20H1, 19 before it).
     using SetAttributeFunction = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
     const auto set_attribute =
@@ -171,31 +171,7 @@ void TalvorProChecker::apply_window_properties() {
     }
 }
 
-void TalvorProChecker::create_widgets() {
-    const auto create = [this](DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
-                               DWORD style, HWND parent, int id) {
-        const HWND control = CreateWindowExW(
-            ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-        if (control == nullptr) {
-            throw std::runtime_error(win32::describe_last_error("Cannot create a control"));
-        }
-        return control;
-    };
-    label_ = create(0, label_class_name, win32::to_wide(header_text).c_str(), 0, window_, label_id);
-    main_frame_ =
-        create(WS_EX_CONTROLPARENT, frame_class_name, L"", WS_CLIPCHILDREN, window_, main_frame_id);
-    status_text_ = create(0, label_class_name, win32::to_wide(ready_text).c_str(), 0, main_frame_,
-                          status_text_id);
-    // Read-only from the start; only a run changes the text, which can still be copied.
-    results_ = create_results_box(main_frame_, results_id, colorref(results_fill),
-                                  colorref(palette_.text));
-    rec_box_ = create(0, label_class_name, L"", 0, main_frame_, rec_box_id);
-    run_btn_ = create(0, button_class_name, run_label, WS_TABSTOP, window_, run_btn_id);
-}
-
-void TalvorProChecker::apply_dpi(UINT dpi) {
-    dpi_ = dpi;
+layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi) {
     label_font_ = create_font(label_font, dpi);
     label_emoji_font_ = create_font({Typeface::emoji, label_font.size}, dpi);
     status_font_ = create_font(status_font, dpi);
@@ -204,21 +180,48 @@ void TalvorProChecker::apply_dpi(UINT dpi) {
     button_font_ = create_font(button_font, dpi);
 
     layout::TextMetrics text;
-    {
-        const win32::WindowDc screen = win32::get_dc(nullptr);
-        const HDC dc = screen.get().dc;
-        text.header_line =
-            std::max(line_height(dc, label_font_.get()), line_height(dc, label_emoji_font_.get()));
-        text.status_line = std::max(line_height(dc, status_font_.get()),
-                                    line_height(dc, status_emoji_font_.get()));
-        text.tip_line = line_height(dc, tip_font_.get());
-        for (const wchar_t* label : {run_label, running_label, rerun_label}) {
-            text.button_text =
-                std::max(text.button_text, text_width(dc, button_font_.get(), label));
-        }
+    const win32::WindowDc screen = win32::get_dc(nullptr);
+    const HDC dc = screen.get().dc;
+    text.header_line =
+        std::max(line_height(dc, label_font_.get()), line_height(dc, label_emoji_font_.get()));
+    text.status_line =
+        std::max(line_height(dc, status_font_.get()), line_height(dc, status_emoji_font_.get()));
+    text.tip_line = line_height(dc, tip_font_.get());
+    for (const wchar_t* label : {run_label, running_label, rerun_label}) {
+        text.button_text = std::max(text.button_text, text_width(dc, button_font_.get(), label));
     }
-    const layout::WindowLayout places = layout::lay_out(dpi, text);
+    return layout::lay_out(dpi, text);
+}
 
+void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
+    const auto create = [this](DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
+                               DWORD style, HWND parent, int id, const layout::Rect& place) {
+        const HWND control =
+            CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, place.left,
+                            place.top, place.width(), place.height(), parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (control == nullptr) {
+            throw std::runtime_error(win32::describe_last_error("Cannot create a control"));
+        }
+        return control;
+    };
+    label_ = create(0, label_class_name, win32::to_wide(header_text).c_str(), 0, window_, label_id,
+                    places.label);
+    main_frame_ = create(WS_EX_CONTROLPARENT, frame_class_name, L"", WS_CLIPCHILDREN, window_,
+                         main_frame_id, places.main_frame);
+    status_text_ = create(0, label_class_name, win32::to_wide(ready_text).c_str(), 0, main_frame_,
+                          status_text_id, places.status_text);
+    // Read-only from the start; only a run changes the text, which can still be copied.
+    const layout::Rect& box = places.results;
+    results_ =
+        create_results_box(main_frame_, results_id, RECT{box.left, box.top, box.right, box.bottom},
+                           dpi_, colorref(results_fill), colorref(palette_.text));
+    rec_box_ = create(0, label_class_name, L"", 0, main_frame_, rec_box_id, places.rec_box);
+    run_btn_ =
+        create(0, button_class_name, run_label, WS_TABSTOP, window_, run_btn_id, places.run_btn);
+}
+
+void TalvorProChecker::apply_looks(const layout::WindowLayout& places) {
     set_label_look(label_,
                    {label_font_.get(), label_emoji_font_.get(), palette_.text, palette_.window});
     set_label_look(status_text_,
@@ -227,13 +230,18 @@ void TalvorProChecker::apply_dpi(UINT dpi) {
     set_button_look(run_btn_,
                     {button_font_.get(), palette_.button, palette_.button_hover,
                      palette_.button_disabled, palette_.button_text, palette_.button_text_disabled,
-                     palette_.window, places.button_radius, layout::scale(focus_ring_width, dpi)});
+                     palette_.window, places.button_radius, layout::scale(focus_ring_width, dpi_)});
     const layout::Rect& well = places.results_well;
     set_frame_look(main_frame_, {frame_fill, palette_.window, places.frame_radius,
                                  RECT{well.left, well.top, well.right, well.bottom}, results_fill,
                                  places.results_radius});
-    set_results_dpi(results_, dpi);
+}
 
+void TalvorProChecker::apply_dpi(UINT dpi) {
+    dpi_ = dpi;
+    const layout::WindowLayout places = lay_out_at(dpi);
+    apply_looks(places);
+    set_results_dpi(results_, dpi);
     resize_client(window_, places.client);
     move(label_, places.label);
     move(main_frame_, places.main_frame);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "appearance.h"
+#include "layout.h"
 #include "resource_ids.h"
 #include "win32/owners.h"
 
@@ -45,8 +46,12 @@ class TalvorProChecker {
     static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
-    void apply_window_properties();
-    void create_widgets();
+    void darken_title_bar();
+    // Creates the fonts for the DPI and places the widgets by what they measure.
+    layout::WindowLayout lay_out_at(UINT dpi);
+    void create_widgets(const layout::WindowLayout& places);
+    void apply_looks(const layout::WindowLayout& places);
+    // Lays the window out again for a new DPI and moves every widget there.
     void apply_dpi(UINT dpi);
     void show_failure(const std::string& description);
 
