@@ -30,7 +30,7 @@ struct Seen {
 };
 Seen seen;
 
-// Half a second in, from inside the message box's own loop: read it, then close it.
+// A quarter of a second in, from inside the message box's own loop: read it, then close it.
 void CALLBACK look_and_close(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     EnumThreadWindows(
@@ -55,7 +55,7 @@ void CALLBACK look_and_close(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(StartUp, FailureAfterTheWindowExistsShowsAMessageThatWaits) {
     const HHOOK hook = SetWindowsHookExW(WH_CBT, refuse_rich_edit, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    SetTimer(nullptr, 0, 500, look_and_close);
+    SetTimer(nullptr, 0, 250, look_and_close);
     const int exit_code = run_talvor_checker(GetModuleHandleW(nullptr), SW_SHOWNOACTIVATE);
     UnhookWindowsHookEx(hook);
 
