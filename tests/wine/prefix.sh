@@ -8,7 +8,8 @@ action=$1
 export WINEPREFIX=$2
 dpi=${3:-96}
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d;winemenubuilder.exe=d"
+source "$(dirname "$0")/dll-overrides.sh"
+export WINEDLLOVERRIDES=$talvor_wine_dll_overrides
 if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
     DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
     export DISPLAY

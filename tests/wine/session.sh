@@ -5,6 +5,7 @@
 # scaling of a new prefix (96 by default).
 
 wine_session_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$wine_session_tools/dll-overrides.sh"
 
 wine_session() {
     local dir=$1
@@ -15,7 +16,7 @@ wine_session() {
     export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
     export TALVOR_DISPLAY_FILE=$dir/xvfb/display
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d;winemenubuilder.exe=d"
+    export WINEDLLOVERRIDES=$talvor_wine_dll_overrides
     trap wine_session_end EXIT
     "$wine_session_tools/xvfb.sh" start "$dir/xvfb"
     DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")

@@ -1,0 +1,5 @@
+# Sourced by the scripts that start Wine for the tests and benchmarks: the DLL overrides that
+# every such session runs with. No Mono or Gecko installer, no ALSA beside PulseAudio, and no menu
+# builder: it writes the prefix's programs into the user's desktop menus and costs each session
+# start about 0.8 s of CPU.
+talvor_wine_dll_overrides="mscoree,mshtml=;winealsa.drv=d;winemenubuilder.exe=d"
