@@ -9,10 +9,7 @@ planted_dll=$3
 helper_exe=$4
 wine_run="$(dirname "$0")/wine-run"
 work=$(mktemp -d)
-checker_pid=
 cleanup() {
-    [ -n "$checker_pid" ] && kill "$checker_pid" 2>/dev/null
-    wait
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -55,13 +52,12 @@ status=$?
 grep -q -- "--- SYSTEM IDENTITY ---" "$work/report.txt" || fail "talvor-report.exe printed no report"
 
 # The window, through one run started by a click on its button.
-"$wine_run" "$downloads/$(basename "$checker_exe")" &
-checker_pid=$!
-status_line=$("$wine_run" "$downloads/$(basename "$helper_exe")" click)
+status_line=$("$wine_run" "$downloads/$(basename "$helper_exe")" click \
+    "$(windows_path "$downloads/$(basename "$checker_exe")")")
+status=$?
 [ "$status_line" == "✅ DIAGNOSTIC COMPLETE" ] ||
     fail "the window's run ended with \"$status_line\", not the report"
-wait "$checker_pid" || fail "talvor_checker.exe exit status $?"
-checker_pid=
+[ "$status" -eq 0 ] || fail "talvor_checker.exe exit status $status"
 
 for marker in "$markers"/*; do
     [ -e "$marker" ] && fail "a planted $(basename "$marker") was loaded"

@@ -3,14 +3,16 @@
 //   fixture_helper hang PIDFILE  writes its process ID to PIDFILE, then never ends
 //   fixture_helper flood PIDFILE writes its process ID to PIDFILE, then output until it is ended
 //   fixture_helper load DLL      loads DLL by its bare name, as careless programs do
-//   fixture_helper click         waits for the program's window, clicks its button, prints the
-//                                status line the run ends with and closes the window
+//   fixture_helper click EXE     starts EXE, clicks the button of its window once the window
+//                                shows, prints the status line the run ends with, closes the
+//                                window and ends with the program's exit status
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -26,6 +28,74 @@ bool write_all(const std::string& bytes) {
     DWORD written = 0;
     return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
                      static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
+}
+
+struct Search {
+    DWORD process_id;
+    HWND found;
+};
+
+// The program's own window, found by its process, once it shows: the window exists before its
+// button does, and windows of other programs of the test run cannot be taken for it.
+HWND window_of(DWORD process_id) {
+    Search search{process_id, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& wanted = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t class_name[32] = {};
+            GetClassNameW(window, class_name, 32);
+            if (owner == wanted.process_id && IsWindowVisible(window) &&
+                std::wcscmp(class_name, L"TalvorProChecker") == 0) {
+                wanted.found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int click(const char* exe) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    std::string command = std::string("\"") + exe + "\"";
+    if (!CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        std::fprintf(stderr, "cannot start %s (error %lu)\n", exe, GetLastError());
+        return 3;
+    }
+    CloseHandle(started.hThread);
+    HWND window = nullptr;
+    for (int i = 0; i < 2000 && window == nullptr; ++i) {
+        if (WaitForSingleObject(started.hProcess, 10) == WAIT_OBJECT_0) {
+            break;
+        }
+        window = window_of(started.dwProcessId);
+    }
+    if (window == nullptr) {
+        std::fprintf(stderr, "%s showed no window\n", exe);
+        TerminateProcess(started.hProcess, 3);
+        CloseHandle(started.hProcess);
+        return 3;
+    }
+    // The button's click returns once the run has ended.
+    SendMessageW(GetDlgItem(window, 1006), BM_CLICK, 0, 0);
+    wchar_t status[128] = {};
+    GetWindowTextW(GetDlgItem(GetDlgItem(window, 1002), 1003), status, 128);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    DWORD exit_status = 3;
+    if (WaitForSingleObject(started.hProcess, 10000) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(started.hProcess, &exit_status)) {
+        std::fprintf(stderr, "%s did not end after its window was closed\n", exe);
+        TerminateProcess(started.hProcess, 3);
+    }
+    CloseHandle(started.hProcess);
+    char utf8[512] = {};
+    WideCharToMultiByte(CP_UTF8, 0, status, -1, utf8, sizeof utf8, nullptr, nullptr);
+    return write_all(std::string(utf8) + "\n") ? static_cast<int>(exit_status) : 1;
 }
 
 } // namespace
@@ -49,23 +119,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) {
         return LoadLibraryA(argv[2]) != nullptr ? 0 : 1;
     }
-    if (argc == 2 && std::strcmp(argv[1], "click") == 0) {
-        HWND window = nullptr;
-        for (int i = 0; i < 200 && window == nullptr; ++i) {
-            window = FindWindowW(L"TalvorProChecker", nullptr);
-            Sleep(100);
-        }
-        if (window == nullptr) {
-            return 3;
-        }
-        // The button's click returns once the run has ended.
-        SendMessageW(GetDlgItem(window, 1006), BM_CLICK, 0, 0);
-        wchar_t status[128] = {};
-        GetWindowTextW(GetDlgItem(GetDlgItem(window, 1002), 1003), status, 128);
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        char utf8[512] = {};
-        WideCharToMultiByte(CP_UTF8, 0, status, -1, utf8, sizeof utf8, nullptr, nullptr);
-        return write_all(std::string(utf8) + "\n") ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "click") == 0) {
+        return click(argv[2]);
     }
     if (argc == 3 && std::strcmp(argv[1], "flood") == 0) {
         write_pid(argv[2]);
