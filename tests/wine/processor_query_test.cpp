@@ -62,10 +62,16 @@ class ProcessorQuery : public testing::Test {
         return {};
     }
 
-    // The helper is the shell's child; the job must have ended it too.
-    static void expect_ended(const std::filesystem::path& pid_file) {
+    // The process ID that the helper wrote, or 0 where it never started.
+    static unsigned long helper_pid(const std::filesystem::path& pid_file) {
         unsigned long pid = 0;
         std::ifstream(pid_file) >> pid;
+        return pid;
+    }
+
+    // The helper is the shell's child; the job must have ended it too.
+    static void expect_ended(const std::filesystem::path& pid_file) {
+        const unsigned long pid = helper_pid(pid_file);
         ASSERT_NE(pid, 0u) << "the helper never started";
         const HANDLE helper_process = OpenProcess(SYNCHRONIZE, FALSE, pid);
         if (helper_process != nullptr) {
@@ -167,14 +173,22 @@ TEST_F(ProcessorQuery, FailsWhereNoPowerShellCanBeFound) {
 }
 
 TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
-    TemporaryFolder scratch;
-    const std::filesystem::path pid_file = scratch.path() / "helper.pid";
-    install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
+    // The tree can only be seen ended once the helper is part of it. A busy machine may not
+    // start the helper within the first second; then the query is repeated with a longer limit.
+    for (const std::chrono::seconds time_limit : {1s, 4s}) {
+        TemporaryFolder scratch;
+        const std::filesystem::path pid_file = scratch.path() / "helper.pid";
+        install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
 
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(query_failure(1s), "The processor query timed out after 1 s.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    expect_ended(pid_file);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(query_failure(time_limit), "The processor query timed out after " +
+                                                 std::to_string(time_limit.count()) + " s.");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, time_limit + 9s);
+        if (helper_pid(pid_file) != 0 || time_limit == 4s) {
+            expect_ended(pid_file);
+            break;
+        }
+    }
 }
 
 TEST_F(ProcessorQuery, ScriptPlantedInTheCurrentFolderDoesNotRun) {
