@@ -81,8 +81,15 @@ int click(const char* exe) {
         CloseHandle(started.hProcess);
         return 3;
     }
-    // The button's click returns once the run has ended.
-    SendMessageW(GetDlgItem(window, 1006), BM_CLICK, 0, 0);
+    // The button's click returns once the run has ended; a run that never ends fails the test.
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutW(GetDlgItem(window, 1006), BM_CLICK, 0, 0, SMTO_NORMAL, 60000,
+                            &ignored) == 0) {
+        std::fprintf(stderr, "the run of %s did not end within 60 s\n", exe);
+        TerminateProcess(started.hProcess, 3);
+        CloseHandle(started.hProcess);
+        return 3;
+    }
     wchar_t status[128] = {};
     GetWindowTextW(GetDlgItem(GetDlgItem(window, 1002), 1003), status, 128);
     PostMessageW(window, WM_CLOSE, 0, 0);
