@@ -14,34 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "win32/process_window.h"
+
 namespace {
 
 struct Launch {
     double milliseconds = 0;
     double peak_mib = 0;
 };
-
-struct Search {
-    DWORD process_id;
-    HWND found;
-};
-
-HWND visible_window_of(DWORD process_id) {
-    Search search{process_id, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s.process_id && IsWindowVisible(window)) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 double elapsed_ms(LARGE_INTEGER from, LARGE_INTEGER to) {
     LARGE_INTEGER frequency;
@@ -67,7 +47,7 @@ bool launch(const std::wstring& exe, Launch& result) {
     CloseHandle(started.hThread);
     HWND window = nullptr;
     LARGE_INTEGER now = begin;
-    while ((window = visible_window_of(started.dwProcessId)) == nullptr) {
+    while ((window = win32::visible_window_of(started.dwProcessId)) == nullptr) {
         QueryPerformanceCounter(&now);
         if (elapsed_ms(begin, now) > 30000) {
             std::fprintf(stderr, "%ls showed no window within 30 s\n", exe.c_str());

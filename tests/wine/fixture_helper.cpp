@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <string>
+
+#include "win32/process_window.h"
 
 namespace {
 
@@ -28,33 +29,6 @@ bool write_all(const std::string& bytes) {
     DWORD written = 0;
     return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
                      static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
-}
-
-struct Search {
-    DWORD process_id;
-    HWND found;
-};
-
-// The program's own window, found by its process, once it shows: the window exists before its
-// button does, and windows of other programs of the test run cannot be taken for it.
-HWND window_of(DWORD process_id) {
-    Search search{process_id, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto& wanted = *reinterpret_cast<Search*>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t class_name[32] = {};
-            GetClassNameW(window, class_name, 32);
-            if (owner == wanted.process_id && IsWindowVisible(window) &&
-                std::wcscmp(class_name, L"TalvorProChecker") == 0) {
-                wanted.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 int click(const char* exe) {
@@ -73,7 +47,9 @@ int click(const char* exe) {
         if (WaitForSingleObject(started.hProcess, 10) == WAIT_OBJECT_0) {
             break;
         }
-        window = window_of(started.dwProcessId);
+        // Its own window, once it shows: the window exists before its button does, and windows of
+        // other programs of the test run cannot be taken for it.
+        window = win32::visible_window_of(started.dwProcessId, L"TalvorProChecker");
     }
     if (window == nullptr) {
         std::fprintf(stderr, "%s showed no window\n", exe);
