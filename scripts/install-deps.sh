@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian: CMake, the MinGW-w64 cross
-# compiler, Wine, PulseAudio, Xvfb, GoogleTest's sources and clang with libFuzzer. Uses sudo only when not root.
+# compiler, Wine, PulseAudio, Xvfb, GoogleTest's sources, clang with libFuzzer and Unicode's data
+# files (for the column-width tables). Uses sudo only when not root.
 #   install-deps.sh [--benchmark]   also fetch Google Benchmark's Debian sources
 set -eu
 
@@ -13,7 +14,7 @@ as_root() {
 }
 
 packages=(
-    cmake ninja-build g++ googletest clang libclang-rt-14-dev nlohmann-json3-dev
+    cmake ninja-build g++ googletest clang libclang-rt-14-dev nlohmann-json3-dev unicode-data
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
     pulseaudio pulseaudio-utils

@@ -14,11 +14,46 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
+#include "diagnostics/terminal_text.h"
 #include "report_arguments.h"
 #include "report_json.h"
 #include "win32/system_library.h"
+#include "win32/wide_text.h"
 
 namespace {
+
+using diagnostics::escape_terminal_controls;
+using diagnostics::LineFeeds;
+
+// Standard output, where the report goes: after the first write that fails nothing more is tried,
+// and the run ends with exit status 1 and the reason on standard error.
+class StandardOutput {
+  public:
+    void write(std::string_view utf8) {
+        if (error_ == ERROR_SUCCESS && !write_text(STD_OUTPUT_HANDLE, utf8)) {
+            error_ = GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : GetLastError();
+        }
+    }
+
+    // The exit status: status as it was, or 1 when the output was lost.
+    int finish(int status) const {
+        if (error_ == ERROR_SUCCESS) {
+            return status;
+        }
+        write_text(STD_ERROR_HANDLE, win32::describe_failure("Could not write to standard output",
+                                                             HRESULT_FROM_WIN32(error_)) +
+                                         "\n");
+        return 1;
+    }
+
+  private:
+    DWORD error_ = ERROR_SUCCESS;
+};
+
+// Outside text on its way to the terminal: no control character reaches it raw.
+std::string for_terminal(std::string_view text, LineFeeds line_feeds = LineFeeds::keep) {
+    return escape_terminal_controls(text, line_feeds);
+}
 
 DeviceListing survey_devices() {
     DeviceListing survey;
@@ -30,7 +65,7 @@ DeviceListing survey_devices() {
     return survey;
 }
 
-int run(const ReportRequest& request) {
+int run(const ReportRequest& request, StandardOutput& out) {
     const std::string os_info = diagnostics::get_exact_os();
     std::optional<diagnostics::DiagnosticOutcome> outcome;
     std::string error;
@@ -45,22 +80,24 @@ int run(const ReportRequest& request) {
 
     if (request.json) {
         const DeviceListing* listing = devices ? &*devices : nullptr;
-        write_text(STD_OUTPUT_HANDLE,
-                   outcome ? complete_json(*outcome, listing) : failed_json(error, listing));
+        // JSON escapes every control character itself.
+        out.write(outcome ? complete_json(*outcome, listing) : failed_json(error, listing));
         return outcome ? 0 : 1;
     }
     if (outcome) {
-        write_text(STD_OUTPUT_HANDLE, outcome->report + "\n\n" + outcome->tip + "\n");
+        out.write(for_terminal(outcome->report + "\n\n" + outcome->tip + "\n"));
     } else {
-        write_text(STD_ERROR_HANDLE, std::string(diagnostics::error_prefix) + error + "\n");
+        write_text(STD_ERROR_HANDLE, std::string(diagnostics::error_prefix) +
+                                         for_terminal(error, LineFeeds::escape) + "\n");
     }
     if (devices) {
         if (devices->error.empty()) {
-            write_text(STD_OUTPUT_HANDLE, "\n");
-            write_text(STD_OUTPUT_HANDLE, diagnostics::device_table(devices->devices));
+            out.write("\n");
+            out.write(diagnostics::device_table(devices->devices));
         } else {
-            write_text(STD_ERROR_HANDLE,
-                       "The audio devices could not be listed: " + devices->error + "\n");
+            write_text(STD_ERROR_HANDLE, "The audio devices could not be listed: " +
+                                             for_terminal(devices->error, LineFeeds::escape) +
+                                             "\n");
         }
     }
     return outcome ? 0 : 1;
@@ -68,23 +105,30 @@ int run(const ReportRequest& request) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// wmain: the arguments as the user typed them. Read in the ANSI code page, look-alikes such as
+// "－－json" would become options through its best-fit mapping.
+int wmain(int argc, wchar_t** argv) {
     // Before anything else can load a DLL: none from the download folder.
     win32::load_libraries_from_system_directory_only();
     // No system boxes about missing drives or files: a diagnostic reports its failures itself.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> utf8_arguments;
+    for (int i = 1; i < argc; ++i) {
+        utf8_arguments.push_back(win32::to_utf8(argv[i]));
+    }
+    const std::vector<std::string_view> arguments(utf8_arguments.begin(), utf8_arguments.end());
     const ReportRequest request = parse_report_arguments(arguments);
+    StandardOutput out;
     switch (request.command) {
     case ReportCommand::run:
-        return run(request);
+        return out.finish(run(request, out));
     case ReportCommand::help:
-        write_text(STD_OUTPUT_HANDLE, report_usage);
-        return 0;
+        out.write(report_usage);
+        return out.finish(0);
     case ReportCommand::version:
-        write_text(STD_OUTPUT_HANDLE, "talvor-report " TALVOR_VERSION "\n");
-        return 0;
+        out.write("talvor-report " TALVOR_VERSION "\n");
+        return out.finish(0);
     case ReportCommand::usage_error:
         break;
     }

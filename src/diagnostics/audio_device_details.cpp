@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <tuple>
 
+#include "diagnostics/terminal_text.h"
+
 namespace diagnostics {
 
 namespace {
@@ -23,6 +25,9 @@ constexpr std::array<std::string_view, 11> form_factor_words = {"Remote network 
                                                                 "Unknown"};
 constexpr std::uint32_t digital_audio_display_device = 9;
 
+// Longer names are cut, so that one long name cannot widen every row of the table.
+constexpr std::size_t name_columns = 40;
+
 std::string upper(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
@@ -31,13 +36,6 @@ std::string upper(std::string_view text) {
         }
     }
     return result;
-}
-
-// Code points, which is how wide most names show in a console.
-std::size_t display_width(std::string_view utf8) {
-    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 std::string format_number(const char* format, double value) {
@@ -61,7 +59,11 @@ std::vector<std::string> row(const AudioDeviceDetail& d) {
     if (output) {
         loopback = !d.loopback_opens ? "?" : *d.loopback_opens ? "opens" : "fails";
     }
-    return {d.name.value_or("?"),
+    // A name is the device's own text: one row and at most name_columns, whatever it holds.
+    const std::string name =
+        d.name ? fit_to_width(escape_terminal_controls(*d.name, LineFeeds::escape), name_columns)
+               : "?";
+    return {name,
             output ? "output" : "capture",
             d.is_default ? "yes" : "no",
             d.form_factor ? form_factor_word(*d.form_factor) : "?",
@@ -123,7 +125,7 @@ std::string device_table(const std::vector<AudioDeviceDetail>& devices) {
     std::vector<std::size_t> widths(rows.front().size(), 0);
     for (const auto& cells : rows) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            widths[i] = std::max(widths[i], display_width(cells[i]));
+            widths[i] = std::max(widths[i], terminal_width(cells[i]));
         }
     }
     std::string table;
@@ -132,7 +134,7 @@ std::string device_table(const std::vector<AudioDeviceDetail>& devices) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             line += cells[i];
             if (i + 1 < cells.size()) {
-                line += std::string(widths[i] - display_width(cells[i]) + 2, ' ');
+                line += std::string(widths[i] - terminal_width(cells[i]) + 2, ' ');
             }
         }
         table += line + "\n";

@@ -41,8 +41,9 @@ std::string connection(const std::optional<std::string>& enumerator,
 // Default output first, then the other outputs, then the captures, each group by name.
 void order_devices(std::vector<AudioDeviceDetail>& devices);
 
-// The devices as a table whose columns line up in a console, names shown whole. Values that are
-// missing read "?".
+// The devices as a table whose columns line up in a terminal, one row per device: control
+// characters in a name show as escapes and a name of more than 40 columns is cut with "…".
+// Values that are missing read "?".
 std::string device_table(const std::vector<AudioDeviceDetail>& devices);
 
 } // namespace diagnostics

@@ -36,8 +36,7 @@ std::string get_cpu_name(std::chrono::milliseconds time_limit) {
                          ".");
     }
     if (result.exit_code != 0) {
-        throw ProbeError("The processor query (\"" + std::string(processor_query) +
-                         "\") failed with exit status " + std::to_string(result.exit_code) + ".");
+        throw ProbeError(describe_query_exit_status(result.exit_code));
     }
     return processor_name_from_output(result.output);
 }

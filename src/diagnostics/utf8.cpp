@@ -30,10 +30,9 @@ std::size_t sequence_length(unsigned char lead) {
 // Stands for a byte that does not start a complete sequence; not white space.
 constexpr char32_t not_a_code_point = 0xFFFD;
 
-// Decodes the code point at `pos`; `length` receives its byte count. Safe on any bytes: a byte
-// that does not start a complete sequence within the text decodes as not_a_code_point, one byte
-// long. (Overlong forms and surrogates are not told apart here; is_valid_utf8 rejects them.)
-char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) {
+} // namespace
+
+char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t& length) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     length = sequence_length(lead);
     if (length == 1) {
@@ -54,8 +53,6 @@ char32_t decode_at(std::string_view text, std::size_t pos, std::size_t& length) 
     }
     return value;
 }
-
-} // namespace
 
 std::string utf8_prefix(std::string_view text, std::size_t max_code_points) {
     std::size_t seen = 0;
@@ -105,7 +102,7 @@ bool is_unicode_white_space(char32_t cp) {
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     std::size_t length = 0;
-    while (begin < text.size() && is_unicode_white_space(decode_at(text, begin, length))) {
+    while (begin < text.size() && is_unicode_white_space(decode_utf8_at(text, begin, length))) {
         begin += length;
     }
     std::size_t end = text.size();
@@ -116,7 +113,7 @@ std::string_view trim_white_space(std::string_view text) {
             --start;
         }
         // The code point must end exactly here; a stray byte is not white space.
-        if (!is_unicode_white_space(decode_at(text, start, length)) || start + length != end) {
+        if (!is_unicode_white_space(decode_utf8_at(text, start, length)) || start + length != end) {
             break;
         }
         end = start;

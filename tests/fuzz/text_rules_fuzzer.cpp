@@ -1,6 +1,6 @@
 // libFuzzer target for the text rules that see outside bytes: the strict UTF-8 check, trimming,
-// the code-point cut and the processor name from the query's output. Each is checked against a
-// small reference decoder of its own, on any bytes.
+// the code-point cut, the processor name from the query's output and the text for a terminal.
+// Each is checked against a small reference decoder of its own, on any bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "diagnostics/probe_error.h"
 #include "diagnostics/processor_name.h"
+#include "diagnostics/terminal_text.h"
 #include "diagnostics/utf8.h"
 
 namespace {
@@ -126,14 +127,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(*kept == decoded->substr(0, max), "the cut keeps the first code points");
     }
 
+    // The name is the output without a leading byte-order mark, trimmed.
+    const std::string_view unsigned_text = text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+    const std::string_view name_expected = diagnostics::trim_white_space(unsigned_text);
     try {
         const std::string name = diagnostics::processor_name_from_output(text);
         check(decoded.has_value(), "a name only from valid text");
-        check(name == trimmed, "the name is the trimmed output");
+        check(name == name_expected, "the name is the trimmed output");
         check(name.find('\0') == std::string::npos, "no NUL in a name");
     } catch (const diagnostics::ProbeError&) {
-        check(!decoded || trimmed.find('\0') != std::string_view::npos,
+        check(!decoded || name_expected.find('\0') != std::string_view::npos,
               "a failure only for invalid text or a NUL");
+    }
+
+    // For a terminal: valid UTF-8 whatever came in, no control but kept line feeds, and a cut
+    // that keeps a prefix within its columns.
+    for (const auto line_feeds : {diagnostics::LineFeeds::keep, diagnostics::LineFeeds::escape}) {
+        const std::string shown = diagnostics::escape_terminal_controls(text, line_feeds);
+        const std::optional<std::u32string> shown_points = reference_decode(shown);
+        check(shown_points.has_value(), "escaped text is valid UTF-8");
+        for (std::size_t i = 0; i < shown_points->size(); ++i) {
+            const char32_t c = (*shown_points)[i];
+            const bool line_end = line_feeds == diagnostics::LineFeeds::keep &&
+                                  (c == '\n' || (c == '\r' && i + 1 < shown_points->size() &&
+                                                 (*shown_points)[i + 1] == '\n'));
+            check(line_end || !(c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+                                (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)),
+                  "no control reaches the terminal");
+        }
+        const std::size_t columns = size == 0 ? 0 : data[0] % 48;
+        const std::string fitted = diagnostics::fit_to_width(shown, columns);
+        check(diagnostics::terminal_width(fitted) <= columns, "the cut fits its columns");
+        if (fitted != shown && !fitted.empty()) {
+            check(fitted.ends_with("\u2026"), "a cut ends in an ellipsis");
+            check(shown.starts_with(std::string_view(fitted).substr(0, fitted.size() - 3)),
+                  "the cut keeps a prefix");
+        }
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "diagnostics/audio_device_details.h"
+#include "diagnostics/terminal_text.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,20 @@ TEST(OrderDevices, DefaultOutputThenOutputsThenCapturesByName) {
                                                "Microphone", "Monitor of Desk"}));
 }
 
+std::vector<std::string> lines_of(const std::string& text) {
+    std::istringstream lines(text);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    return rows;
+}
+
+// The terminal column at which a cell starts in a row.
+std::size_t column(const std::string& row, std::string_view cell) {
+    return terminal_width(std::string_view(row).substr(0, row.find(cell)));
+}
+
 TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     AudioDeviceDetail desk = device("Desk Speakers", Flow::output, true);
     desk.form_factor = 1;
@@ -94,11 +109,7 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     monitor.form_factor = 2;
 
     const std::string table = device_table({desk, kitchen, monitor});
-    std::istringstream lines(table);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(lines, line);) {
-        rows.push_back(line);
-    }
+    const std::vector<std::string> rows = lines_of(table);
     ASSERT_EQ(rows.size(), 4u) << table;
     EXPECT_EQ(rows[1],
               "Desk Speakers                        output   yes      Speakers     unknown     "
@@ -107,20 +118,53 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     EXPECT_NE(rows[2].find("Bluetooth"), std::string::npos);
     EXPECT_NE(rows[2].find("?  "), std::string::npos) << "missing values read ?";
     EXPECT_NE(rows[3].find("Line level"), std::string::npos);
-    // Each column starts at the same code point in every row.
-    const auto column = [](const std::string& row, std::string_view cell) {
-        const std::size_t bytes = row.find(cell);
-        std::size_t points = 0;
-        for (std::size_t i = 0; i < bytes; ++i) {
-            points += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80 ? 1 : 0;
-        }
-        return points;
-    };
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[1], "output"));
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[2], "output"));
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[3], "capture"));
     EXPECT_EQ(column(rows[0], "Loopback"), column(rows[1], "opens"));
     EXPECT_EQ(column(rows[3], "-"), column(rows[0], "Loopback")) << "captures have no loopback";
+}
+
+// Names are the devices' own text: whatever they hold, each device keeps one row, every column
+// starts at the same terminal column, and nothing in a name reaches the terminal as a control.
+TEST(DeviceTable, KeepsItsShapeWhateverTheNamesHold) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown; // what the row starts with
+    };
+    std::string many_emoji;
+    for (int i = 0; i < 60000; ++i) {
+        many_emoji += "\U0001F50A";
+    }
+    const Case cases[] = {
+        {"wide CJK", "\u30B9\u30D4\u30FC\u30AB\u30FC \u5BA2\u5EF3", "\u30B9\u30D4\u30FC"},
+        {"emoji", "\U0001F50A\U0001F50A Party \U0001F3B6", "\U0001F50A\U0001F50A Party"},
+        {"combining marks", "Cafe\u0301 Spe\u0301akers", "Cafe\u0301 Spe\u0301akers"},
+        {"right to left", "\u0633\u0645\u0651\u0627\u0639\u0629", "\u0633\u0645\u0651"},
+        {"escape sequences", "\x1B]0;PWNED-TITLE\x07\x1B[31mred", "\\x1B]0;PWNED-TITLE\\x07"},
+        {"line breaks", "two\nrows\r\u2028\u0085", "two\\x0Arows\\x0D\\u2028\\u0085"},
+        {"a bidirectional override", "\u202Etxt.exe", "\\u202Etxt.exe"},
+        {"60,000 characters", std::string(60000, 'x'), std::string(39, 'x') + "\u2026 "},
+        {"60,000 emoji", many_emoji, "\U0001F50A\U0001F50A"},
+    };
+    std::vector<AudioDeviceDetail> devices;
+    for (const Case& c : cases) {
+        devices.push_back(device(c.name, Flow::output));
+    }
+    devices.push_back(device("Monitor of Desk Speakers", Flow::capture));
+    const std::string table = device_table(devices);
+    const std::vector<std::string> rows = lines_of(table);
+    ASSERT_EQ(rows.size(), devices.size() + 1) << "one row per device:\n" << table;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string& row = rows[i + 1];
+        EXPECT_TRUE(row.starts_with(cases[i].shown)) << cases[i].what << ": " << row;
+        EXPECT_EQ(column(row, "output"), column(rows[0], "Flow")) << cases[i].what << ": " << row;
+        EXPECT_EQ(row.find('\x1B'), std::string::npos) << cases[i].what;
+        EXPECT_EQ(row.find('\r'), std::string::npos) << cases[i].what;
+        EXPECT_LE(column(row, "output"), 42u) << cases[i].what << ": names are cut at 40 columns";
+    }
+    EXPECT_EQ(column(rows.back(), "capture"), column(rows[0], "Flow"));
 }
 
 } // namespace

@@ -80,6 +80,16 @@ TEST(ProcessorNameFromOutput, TrimsUnicodeWhiteSpaceAtTheEndsOnly) {
         {"Ryzen \xE2\x84\xA2\r\n", "Ryzen \xE2\x84\xA2"},
         {" \r\n", ""},
         {"", ""},
+        // A leading byte-order mark is the encoding's signature, not part of the name.
+        {"\xEF\xBB\xBF"
+         "13th Gen Intel(R) Core(TM) i7-13700K\r\n",
+         "13th Gen Intel(R) Core(TM) i7-13700K"},
+        {"\xEF\xBB\xBF \r\n", ""},
+        {"CPU \xEF\xBB\xBF", "CPU \xEF\xBB\xBF"}, // only a leading one is a signature
+        {" \xEF\xBB\xBF"
+         "CPU",
+         "\xEF\xBB\xBF"
+         "CPU"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(processor_name_from_output(c.output), c.name) << testing::PrintToString(c.output);
@@ -109,6 +119,16 @@ TEST(ProcessorNameFromOutput, OutputThatIsNoNameIsAFailureWithItsOwnDescription)
             EXPECT_EQ(error.what(), c.description) << testing::PrintToString(c.output);
         }
     }
+}
+
+TEST(DescribeQueryExitStatus, NamesTheCauseWhereTheStatusTellsIt) {
+    EXPECT_EQ(describe_query_exit_status(1),
+              "The processor query (\"powershell (Get-CimInstance Win32_Processor).Name\") failed "
+              "with exit status 1.");
+    EXPECT_EQ(describe_query_exit_status(9009),
+              "The processor query (\"powershell (Get-CimInstance Win32_Processor).Name\") failed "
+              "with exit status 9009: the command interpreter found no command named powershell, "
+              "so Windows PowerShell is missing or not on the PATH.");
 }
 
 // Any bytes, even a cut or stray sequence, are read within the text; bytes that form no code
