@@ -2,12 +2,12 @@
 
 #include <richedit.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "emoji_text.h"
 #include "fonts.h"
-#include "line_ends.h"
 #include "win32/message_barrier.h"
 #include "win32/module_function.h"
 #include "win32/owners.h"
@@ -102,6 +102,85 @@ void set_char_format(HWND box, WPARAM which, CHARFORMAT2W& format) {
     call_rich_edit(box, EM_SETCHARFORMAT, which, reinterpret_cast<LPARAM>(&format));
 }
 
+// The control wraps a run of one face that holds no space in time that grows with the square
+// of the run's length (it measures the rest of the run again for every row), and draws every run
+// of an unwrapped line whenever it paints. So text with such a run longer than this is shown
+// unwrapped, and all other text wrapped: no processor name comes near it, and the longest output
+// that the processor query may give, whether one run or thousands, takes a fraction of a second
+// instead of minutes.
+constexpr std::size_t longest_wrapped_run = 256;
+
+bool has_long_unbroken_run(std::wstring_view text) {
+    std::size_t run = 0;
+    bool run_emoji = false;
+    for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
+        const char32_t code_point = code_point_at(text, i, units);
+        const bool emoji = is_emoji(code_point);
+        if (code_point == L' ' || code_point == L'\t' || code_point == L'\r' ||
+            code_point == L'\n' || emoji != run_emoji) {
+            run = 0;
+            run_emoji = emoji;
+        }
+        run += units;
+        if (run > longest_wrapped_run) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Text for RTF: ASCII as it is, but for RTF's own characters, tabs and line ends; every other
+// UTF-16 unit as \uN (signed, as RTF has it), surrogate pairs included. \uc0 says no fallback
+// character follows.
+void append_rtf_text(std::string& rtf, std::wstring_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t unit = text[i];
+        if (unit == L'\r' || unit == L'\n') {
+            if (unit == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+                ++i;
+            }
+            rtf += "\\par\n";
+        } else if (unit == L'\t') {
+            rtf += "\\tab ";
+        } else if (unit == L'\\' || unit == L'{' || unit == L'}') {
+            rtf += '\\';
+            rtf += static_cast<char>(unit);
+        } else if (unit >= 0x20 && unit < 0x7F) {
+            rtf += static_cast<char>(unit);
+        } else {
+            rtf += "\\u" + std::to_string(static_cast<std::int16_t>(unit)) + ' ';
+        }
+    }
+}
+
+constexpr LONG twips_per_half_point = 10;
+
+// The text as RTF in the box's size and colour, with the emoji font for emoji and the results
+// font for the rest.
+std::string results_rtf(std::wstring_view text, const CHARFORMAT2W& box_format) {
+    std::string rtf = "{\\rtf1\\ansi\\uc0\\deff0{\\fonttbl{\\f0 ";
+    append_rtf_text(rtf, installed_face(results_font.typeface));
+    rtf += ";}{\\f1 ";
+    append_rtf_text(rtf, installed_face(Typeface::emoji));
+    const COLORREF colour = box_format.crTextColor;
+    rtf += ";}}{\\colortbl;\\red" + std::to_string(GetRValue(colour)) + "\\green" +
+           std::to_string(GetGValue(colour)) + "\\blue" + std::to_string(GetBValue(colour)) +
+           ";}\\cf1\\fs" + std::to_string(box_format.yHeight / twips_per_half_point) + "\\f0 ";
+    bool in_emoji_run = false;
+    std::size_t run_start = 0;
+    for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
+        const bool emoji = is_emoji(code_point_at(text, i, units));
+        if (emoji != in_emoji_run) {
+            append_rtf_text(rtf, text.substr(run_start, i - run_start));
+            rtf += emoji ? "\\f1 " : "\\f0 ";
+            in_emoji_run = emoji;
+            run_start = i;
+        }
+    }
+    append_rtf_text(rtf, text.substr(run_start));
+    return rtf + "}";
+}
+
 } // namespace
 
 HWND create_results_box(HWND parent, int id, const RECT& place, UINT dpi, COLORREF fill,
@@ -146,25 +225,23 @@ void set_results_read_only(HWND box, bool read_only) {
 }
 
 void insert_results_at_start(HWND box, std::string_view utf8) {
-    const std::wstring text = win32::to_wide(with_crlf_line_ends(utf8));
+    // One insertion whatever the text holds: formatting each emoji run on its own made the
+    // control lay out the text again for every run, minutes for a long name of emoji.
+    const std::wstring text = win32::to_wide(utf8);
+    const bool wrap = !has_long_unbroken_run(text);
+    call_rich_edit(box, EM_SETTARGETDEVICE, 0, wrap ? 0 : 1); // 0: wrap at the box's width
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    call_rich_edit(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    const std::string rtf = results_rtf(text, format);
+    SETTEXTEX where{ST_SELECTION, CP_ACP};
     call_rich_edit(box, EM_SETSEL, 0, 0);
-    call_rich_edit(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
-
-    // Emoji in the emoji font; the control keeps one character for each line end.
-    CHARFORMAT2W emoji{};
-    emoji.dwMask = CFM_FACE;
-    std::wstring_view(installed_face(Typeface::emoji)).copy(emoji.szFaceName, LF_FACESIZE - 1);
-    LONG position = 0;
-    for (std::size_t i = 0, units = 1; i < text.size(); i += units) {
-        const char32_t code_point = code_point_at(text, i, units);
-        if (code_point == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
-            units = 2; // one position for the line end
-        } else if (is_emoji(code_point)) {
-            CHARRANGE range{position, position + static_cast<LONG>(units)};
-            call_rich_edit(box, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-            set_char_format(box, SCF_SELECTION, emoji);
-        }
-        position += code_point == L'\r' ? 1 : static_cast<LONG>(units);
+    call_rich_edit(box, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&where),
+                   reinterpret_cast<LPARAM>(rtf.c_str()));
+    if (format.yHeight % twips_per_half_point != 0) {
+        // RTF sizes text in half points; a size between them is set afterwards, in one pass.
+        format.dwMask = CFM_SIZE;
+        set_char_format(box, SCF_ALL, format);
     }
     call_rich_edit(box, EM_SETSEL, 0, 0);
     call_rich_edit(box, EM_SCROLLCARET, 0, 0);

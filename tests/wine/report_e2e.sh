@@ -35,6 +35,15 @@ run() {
     err=${err%x}
 }
 
+unbuffered_wine() {
+    (
+        source "$(dirname "$0")/dll-overrides.sh"
+        export WINEDEBUG=-all WINEDLLOVERRIDES="$talvor_wine_dll_overrides"
+        export WINEPATH="$(windows_path "$work/good")"
+        DISPLAY=$(cat "$TALVOR_DISPLAY_FILE") exec wine "$@" </dev/null
+    )
+}
+
 check() {
     local what=$1 expected=$2 actual=$3
     if [ "$expected" == "$actual" ]; then
@@ -122,6 +131,50 @@ for wrong in --verbose report.txt "--help --version" "--json --json" "--devices 
 done
 arguments=()
 [ -e "$work/ran.txt" ] && { failed=$((failed + 1)); echo "FAILED: an option ran the diagnostic"; }
+
+# Arguments are read as typed: look-alikes of the options (fullwidth, U+2010) are no options.
+fixture recording "echo ran>\"$(windows_path "$work/ran.txt")\"" 'echo 13th Gen Intel(R) Core(TM) i7'
+for wrong in '－－json' '－－ｊｓｏｎ' '--ｊｓｏｎ' '‐‐json' '--ｄｅｖｉｃｅｓ' '／？' '／?'; do
+    arguments=("$wrong")
+    run recording
+    check "look-alike '$wrong' exit status" 2 "$status"
+    check_match "look-alike '$wrong' usage on standard error" $'^Usage: talvor-report' "$err"
+    check "look-alike '$wrong' nothing on standard output" "" "$out"
+done
+arguments=()
+[ -e "$work/ran.txt" ] && { failed=$((failed + 1)); echo "FAILED: a look-alike ran the diagnostic"; }
+
+# Outside text never reaches the terminal as a control: a processor name with a title sequence
+# and a colour shows them as escapes. The shell's TYPE prints the bytes as they are.
+printf '\xEF\xBB\xBF13th \x1B]0;PWNED-TITLE\x07\x1B[31mGen\r\n' >"$work/hostile.txt"
+fixture hostile "type \"$(windows_path "$work/hostile.txt")\""
+run hostile
+check "hostile name exit status" 0 "$status"
+check_match "hostile name shown as escapes, without the byte-order mark" \
+    $'\r\nCPU: 13th \\\\x1B\\]0;PWNED-TITLE\\\\x07\\\\x1B\\[31mGen\r\n' "$out"
+[[ "$out" == *$'\x1B'* || "$out" == *$'\xEF\xBB\xBF'* ]] &&
+    { failed=$((failed + 1)); echo "FAILED: an escape or the byte-order mark reached the terminal"; }
+arguments=(--json)
+run hostile
+check_match "JSON escapes the same name itself" \
+    '"cpu_name": "13th \\u001b\]0;PWNED-TITLE\\u0007\\u001b\[31mGen"' "$out"
+arguments=()
+
+# Output that cannot be written is a failure: a full disk, a closed standard output.
+for target in full closed; do
+    for option in --json --version; do
+        # Straight to Wine: wine-run would buffer the output in a file of its own.
+        if [ "$target" = full ]; then
+            unbuffered_wine "$report_exe" "$option" >/dev/full 2>"$work/err"
+        else
+            unbuffered_wine "$report_exe" "$option" >&- 2>"$work/err"
+        fi
+        status=$?
+        check "$option into a $target standard output: exit status" 1 "$status"
+        check_match "$option into a $target standard output: why" \
+            '^Could not write to standard output: ' "$(cat "$work/err")"
+    done
+done
 
 echo "report end to end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -148,6 +148,43 @@ TEST_F(Window, InputQueuedDuringARunStartsNoOtherRun) {
     expect_button_offers_rerun();
 }
 
+// The longest output that the processor query accepts, as one line: 16,000 emoji, or 64 KiB of
+// emoji between words. The run completes with the whole name in the box and its emoji in the
+// emoji font (each emoji run formatted on its own once froze the window for minutes).
+TEST_F(Window, LongestNameOfEmojiCompletesTheRun) {
+    struct Case {
+        const char* what;
+        std::wstring piece;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"16,000 emoji", L"\U0001F50A", 16000},
+        {"emoji between words", L" ab \U0001F50A", 65000 / 8},
+    };
+    for (const Case& c : cases) {
+        std::wstring cpu = L"13th ";
+        for (std::size_t i = 0; i < c.count; ++i) {
+            cpu += c.piece;
+        }
+        const test_support::TemporaryFolder printed;
+        const std::filesystem::path file = printed.path() / "name.txt";
+        test_support::write_file(file, win32::to_utf8(cpu) + "\r\n");
+        const PowerShellFixture fixture("type \"" + file.string() + "\"\r\n");
+        click();
+        EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u2705 DIAGNOSTIC COMPLETE") << c.what;
+        const std::wstring shown = text(TalvorProChecker::results_id);
+        ASSERT_TRUE(shown == expected_report(cpu))
+            << c.what << ": the box holds " << shown.size() << " units, beginning "
+            << win32::to_utf8(shown.substr(0, 120));
+        const HWND results = control(TalvorProChecker::results_id);
+        const std::size_t last_emoji = shown.rfind(L"\U0001F50A");
+        EXPECT_EQ(face_at(results, shown, last_emoji), installed_face(Typeface::emoji)) << c.what;
+        EXPECT_NE(face_at(results, shown, shown.find(L"13th")), installed_face(Typeface::emoji))
+            << c.what;
+        expect_button_offers_rerun();
+    }
+}
+
 // Run with no sound server reachable.
 TEST_F(Window, WithoutSoundServerTheRunFails) {
     const PowerShellFixture fixture(echo(good_cpu));
