@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
         {"plain ASCII, 64-byte lines", prefix + repeated(std::string(62, 'x') + "\r\n", room)},
     };
     const auto window_insertion = [&](const std::string& text) {
-        return [&box, &text] { insert_results_at_start(box, text); };
+        return [&box, &text] {
+            insert_results_at_start(box, text);
+        };
     };
     const auto control_insertion = [&](const std::wstring& text) {
         return [&box, &text] {

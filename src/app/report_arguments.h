@@ -36,4 +36,5 @@ inline constexpr std::string_view report_usage =
     "  -h, --help, /?  show this help\n"
     "  --version       show the program's version\n"
     "\n"
-    "Exit status: 0 with a report, 1 when the analysis failed, 2 for a wrong argument.\n";
+    "Exit status: 0 with a report, 1 when the analysis failed or the output could not be\n"
+    "written, 2 for a wrong argument.\n";
