@@ -31,7 +31,8 @@ class StandardOutput {
   public:
     void write(std::string_view utf8) {
         if (error_ == ERROR_SUCCESS && !write_text(STD_OUTPUT_HANDLE, utf8)) {
-            error_ = GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : GetLastError();
+            const DWORD error = GetLastError();
+            error_ = error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error;
         }
     }
 
