@@ -49,6 +49,12 @@ std::optional<char32_t> next_code_point(std::string_view utf8, std::size_t pos,
     return cp;
 }
 
+// The columns of the code point at pos; a byte that is not UTF-8 shows as one.
+std::size_t columns_at(std::string_view utf8, std::size_t pos, std::size_t& length) {
+    const std::optional<char32_t> cp = next_code_point(utf8, pos, length);
+    return cp ? code_point_width(*cp) : 1;
+}
+
 std::string hex_escape(const char* prefix, unsigned value, int digits) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%s%0*X", prefix, digits, value);
@@ -58,12 +64,12 @@ std::string hex_escape(const char* prefix, unsigned value, int digits) {
 } // namespace
 
 std::string escape_terminal_controls(std::string_view utf8, LineFeeds line_feeds) {
+    const bool keep_line_feeds = line_feeds == LineFeeds::keep;
     std::string result;
     result.reserve(utf8.size());
     for (std::size_t pos = 0, length = 1; pos < utf8.size(); pos += length) {
         const std::optional<char32_t> decoded = next_code_point(utf8, pos, length);
         const char32_t cp = decoded.value_or(0);
-        const bool keep_line_feeds = line_feeds == LineFeeds::keep;
         if (!decoded) {
             result += hex_escape("\\x", static_cast<unsigned char>(utf8[pos]), 2);
         } else if (keep_line_feeds &&
@@ -90,8 +96,7 @@ std::size_t code_point_width(char32_t code_point) {
 std::size_t terminal_width(std::string_view utf8) {
     std::size_t width = 0;
     for (std::size_t pos = 0, length = 1; pos < utf8.size(); pos += length) {
-        const std::optional<char32_t> cp = next_code_point(utf8, pos, length);
-        width += cp ? code_point_width(*cp) : 1;
+        width += columns_at(utf8, pos, length);
     }
     return width;
 }
@@ -105,8 +110,7 @@ std::string fit_to_width(std::string_view utf8, std::size_t max_columns) {
     std::size_t width = 0;
     std::size_t end = 0;
     for (std::size_t pos = 0, length = 1; pos < utf8.size(); pos += length) {
-        const std::optional<char32_t> cp = next_code_point(utf8, pos, length);
-        const std::size_t cells = cp ? code_point_width(*cp) : 1;
+        const std::size_t cells = columns_at(utf8, pos, length);
         if (width + cells > room) {
             break; // marks (no columns) after the last kept character stay with it
         }
