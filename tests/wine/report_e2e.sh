@@ -122,7 +122,9 @@ arguments=(--version)
 run recording
 check "--version exit status" 0 "$status"
 check_match "--version output" $'^talvor-report [0-9]+\\.[0-9]+\\.[0-9]+\r\n$' "$out"
-for wrong in --verbose report.txt "--help --version" "--json --json" "--devices --help"; do
+# Arguments are read as typed: look-alikes of the options (fullwidth, U+2010) are no options.
+for wrong in --verbose report.txt "--help --version" "--json --json" "--devices --help" \
+    '－－json' '－－ｊｓｏｎ' '--ｊｓｏｎ' '‐‐json' '--ｄｅｖｉｃｅｓ' '／？' '／?'; do
     read -r -a arguments <<<"$wrong"
     run recording
     check "'$wrong' exit status" 2 "$status"
@@ -131,18 +133,6 @@ for wrong in --verbose report.txt "--help --version" "--json --json" "--devices 
 done
 arguments=()
 [ -e "$work/ran.txt" ] && { failed=$((failed + 1)); echo "FAILED: an option ran the diagnostic"; }
-
-# Arguments are read as typed: look-alikes of the options (fullwidth, U+2010) are no options.
-fixture recording "echo ran>\"$(windows_path "$work/ran.txt")\"" 'echo 13th Gen Intel(R) Core(TM) i7'
-for wrong in '－－json' '－－ｊｓｏｎ' '--ｊｓｏｎ' '‐‐json' '--ｄｅｖｉｃｅｓ' '／？' '／?'; do
-    arguments=("$wrong")
-    run recording
-    check "look-alike '$wrong' exit status" 2 "$status"
-    check_match "look-alike '$wrong' usage on standard error" $'^Usage: talvor-report' "$err"
-    check "look-alike '$wrong' nothing on standard output" "" "$out"
-done
-arguments=()
-[ -e "$work/ran.txt" ] && { failed=$((failed + 1)); echo "FAILED: a look-alike ran the diagnostic"; }
 
 # Outside text never reaches the terminal as a control: a processor name with a title sequence
 # and a colour shows them as escapes. The shell's TYPE prints the bytes as they are.
