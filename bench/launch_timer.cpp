@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "win32/process_window.h"
+#include "process_window.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool launch(const std::wstring& exe, Launch& result) {
     CloseHandle(started.hThread);
     HWND window = nullptr;
     LARGE_INTEGER now = begin;
-    while ((window = win32::visible_window_of(started.dwProcessId)) == nullptr) {
+    while ((window = test_support::visible_window_of(started.dwProcessId)) == nullptr) {
         QueryPerformanceCounter(&now);
         if (elapsed_ms(begin, now) > 30000) {
             std::fprintf(stderr, "%ls showed no window within 30 s\n", exe.c_str());

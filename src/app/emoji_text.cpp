@@ -2,9 +2,9 @@
 
 #include <usp10.h>
 
-#include <stdexcept>
 #include <vector>
 
+#include "win32/failure.h"
 #include "win32/module_function.h"
 #include "win32/owners.h"
 #include "win32/system_library.h"
@@ -86,7 +86,7 @@ struct Uniscribe {
 const Uniscribe& uniscribe() {
     static const Uniscribe library;
     if (!library.complete()) {
-        throw std::runtime_error("usp10.dll in the system directory lacks Uniscribe's functions.");
+        throw win32::Failure("usp10.dll in the system directory lacks Uniscribe's functions.");
     }
     return library;
 }

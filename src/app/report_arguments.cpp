@@ -14,11 +14,13 @@ ReportRequest parse_report_arguments(std::span<const std::string_view> arguments
         }
     }
     for (const std::string_view argument : arguments) {
-        bool& flag = argument == "--devices" ? request.devices : request.json;
-        if ((argument != "--devices" && argument != "--json") || flag) {
+        bool* const flag = argument == "--devices" ? &request.devices
+                           : argument == "--json"  ? &request.json
+                                                   : nullptr;
+        if (flag == nullptr || *flag) { // unknown, or given twice
             return {ReportCommand::usage_error};
         }
-        flag = true;
+        *flag = true;
     }
     return request;
 }

@@ -58,8 +58,8 @@ std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
     object["default_spk_name"] = outcome.facts.default_spk_name;
     object["loopback"] = outcome.facts.loopback;
     object["speaker_count"] = outcome.facts.speaker_count;
-    object["max_safe"] = outcome.max_safe;
-    object["potential_lag"] = outcome.potential_lag;
+    object["max_safe"] = outcome.forecast.max_safe;
+    object["potential_lag"] = outcome.forecast.potential_lag;
     object["tip"] = outcome.tip;
     object["report"] = outcome.report;
     return dump(std::move(object), devices);

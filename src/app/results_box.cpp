@@ -3,11 +3,11 @@
 #include <richedit.h>
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
 #include "emoji_text.h"
 #include "fonts.h"
+#include "win32/failure.h"
 #include "win32/message_barrier.h"
 #include "win32/module_function.h"
 #include "win32/owners.h"
@@ -193,7 +193,7 @@ HWND create_results_box(HWND parent, int id, const RECT& place, UINT dpi, COLORR
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (box == nullptr) {
-        throw std::runtime_error(win32::describe_last_error("Cannot create the results box"));
+        throw win32::Failure(win32::describe_last_error("Cannot create the results box"));
     }
     rich_edit_proc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(box_proc)));

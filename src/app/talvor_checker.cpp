@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 #include <string_view>
 
 #include "diagnostics/diagnostic.h"
@@ -12,6 +11,7 @@
 #include "layout.h"
 #include "results_box.h"
 #include "widgets.h"
+#include "win32/failure.h"
 #include "win32/message_barrier.h"
 #include "win32/module_function.h"
 #include "win32/system_library.h"
@@ -41,6 +41,12 @@ constexpr int focus_ring_width = 2; // pixels at 96 DPI
 constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
                                WS_CLIPCHILDREN; // no sizing border, no maximise box
 constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
+
+// DwmSetWindowAttribute's dark title bar: DWMWA_USE_IMMERSIVE_DARK_MODE from Windows 10 20H1
+// (build 19041), and the same attribute under its earlier number from 1809 (build 17763) to 1909.
+// Named here because older SDKs define neither.
+constexpr DWORD dark_title_bar_attribute = 20;
+constexpr DWORD dark_title_bar_attribute_before_20h1 = 19;
 
 // Per-monitor DPI where Windows 10 offers it, the system DPI before that.
 UINT dpi_for(HWND window) {
@@ -101,7 +107,7 @@ void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = TalvorProChecker::class_name;
     if (!RegisterClassExW(&window_class) || !register_widget_classes(instance)) {
-        throw std::runtime_error(win32::describe_last_error("Cannot register the window"));
+        throw win32::Failure(win32::describe_last_error("Cannot register the window"));
     }
 }
 
@@ -132,7 +138,7 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
-        throw std::runtime_error(win32::describe_last_error("Cannot create the window"));
+        throw win32::Failure(win32::describe_last_error("Cannot create the window"));
     }
     try {
         dpi_ = dpi_for(window_);
@@ -161,13 +167,14 @@ std::string TalvorProChecker::get_exact_os() const {
 }
 
 void TalvorProChecker::darken_title_bar() {
-    // A dark title bar to match (attribute 20 from Windows 10 20H1, 19 before it).
+    // A dark title bar to match; a system that knows neither attribute keeps its own.
     using SetAttributeFunction = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
     const auto set_attribute =
         win32::module_function<SetAttributeFunction>(dwm_library_.get(), "DwmSetWindowAttribute");
     const BOOL dark = palette_.mode == appearance::Mode::dark;
-    if (set_attribute != nullptr && FAILED(set_attribute(window_, 20, &dark, sizeof dark))) {
-        set_attribute(window_, 19, &dark, sizeof dark);
+    if (set_attribute != nullptr &&
+        FAILED(set_attribute(window_, dark_title_bar_attribute, &dark, sizeof dark))) {
+        set_attribute(window_, dark_title_bar_attribute_before_20h1, &dark, sizeof dark);
     }
 }
 
@@ -201,7 +208,7 @@ void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
                             place.top, place.width(), place.height(), parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         if (control == nullptr) {
-            throw std::runtime_error(win32::describe_last_error("Cannot create a control"));
+            throw win32::Failure(win32::describe_last_error("Cannot create a control"));
         }
         return control;
     };
@@ -295,6 +302,11 @@ void TalvorProChecker::show_failure(const std::string& description) {
     }
 }
 
+void TalvorProChecker::restore_focus() {
+    // The control that had it, unless a run has disabled it meanwhile.
+    SetFocus(focus_ != nullptr && IsWindowEnabled(focus_) ? focus_ : run_btn_);
+}
+
 bool TalvorProChecker::handle_dialog_keys(MSG& message) {
     return IsDialogMessageW(window_, &message) != FALSE;
 }
@@ -340,11 +352,11 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
                 focus_ = focused;
             }
         } else if (HIWORD(wparam) == 0) { // not minimised
-            SetFocus(focus_ != nullptr && IsWindowEnabled(focus_) ? focus_ : run_btn_);
+            restore_focus();
         }
         return 0;
     case WM_SETFOCUS:
-        SetFocus(focus_ != nullptr && IsWindowEnabled(focus_) ? focus_ : run_btn_);
+        restore_focus();
         return 0;
     case WM_ERASEBKGND: {
         RECT client{};

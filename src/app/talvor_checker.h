@@ -54,6 +54,8 @@ class TalvorProChecker {
     // Lays the window out again for a new DPI and moves every widget there.
     void apply_dpi(UINT dpi);
     void show_failure(const std::string& description);
+    // Gives the focus back to the control that had it, or to the button.
+    void restore_focus();
 
     HINSTANCE instance_;
     appearance::Palette palette_;

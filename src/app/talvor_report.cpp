@@ -17,6 +17,7 @@
 #include "diagnostics/terminal_text.h"
 #include "report_arguments.h"
 #include "report_json.h"
+#include "win32/failure.h"
 #include "win32/system_library.h"
 #include "win32/wide_text.h"
 

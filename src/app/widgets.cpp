@@ -137,6 +137,9 @@ struct Frame {
     }
 };
 
+// Bit 30 of WM_KEYDOWN's lParam: the key was already down, so the message is an auto-repeat.
+constexpr LPARAM key_was_down = LPARAM{1} << 30;
+
 struct Button {
     ButtonLook look;
     bool pressed = false; // drawn pushed in: mouse held over it, or space held
@@ -239,7 +242,7 @@ struct Button {
             set_pressed(button, space_down);
             return 0;
         case WM_KEYDOWN:
-            if (wparam == VK_SPACE && (lparam & 0x40000000) == 0) {
+            if (wparam == VK_SPACE && (lparam & key_was_down) == 0) {
                 space_down = true;
                 set_pressed(button, true);
             }

@@ -9,12 +9,17 @@
 #include <functiondiscoverykeys_devpkey.h>
 #include <wrl/client.h>
 
-#include "diagnostics/com_windows.h"
+#include "diagnostics/audio_enumerator_windows.h"
+#include "win32/com.h"
 #include "win32/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace diagnostics {
+
+using win32::check;
+using win32::CoTaskMemory;
+using win32::PropVariant;
 
 namespace {
 
@@ -126,7 +131,8 @@ void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
 } // namespace
 
 std::vector<AudioDeviceDetail> survey_audio_devices() {
-    const ComApartment apartment; // declared first, so every COM object is released before it
+    // Declared first, so every COM object is released before it.
+    const win32::ComApartment apartment(audio_com_failure);
 
     const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
     std::vector<AudioDeviceDetail> devices;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace diagnostics {
 
@@ -10,6 +11,11 @@ struct CaptureDevice {
     std::string name;
     bool is_loopback = false;
 };
+
+// Every device that can capture: the capture endpoints proper, and each active output endpoint,
+// which WASAPI can record in loopback mode.
+std::vector<CaptureDevice> capture_devices(std::span<const std::string> capture_names,
+                                           std::span<const std::string> output_names);
 
 // True when at least one capture device records what an output device plays.
 bool has_loopback_device(std::span<const CaptureDevice> capture_devices);

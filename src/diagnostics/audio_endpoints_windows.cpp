@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "diagnostics/audio_devices.h"
-#include "diagnostics/com_windows.h"
+#include "diagnostics/audio_enumerator_windows.h"
+#include "win32/com.h"
 #include "win32/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace diagnostics {
 
-using win32::describe_failure;
+using win32::check;
+using win32::PropVariant;
 using win32::to_utf8;
 
 namespace {
@@ -31,7 +33,7 @@ std::string friendly_name(IMMDevice* device) {
     check(properties->GetValue(PKEY_Device_FriendlyName, name.get()),
           "Could not read an audio device's name");
     if (name.value().vt != VT_LPWSTR || name.value().pwszVal == nullptr) {
-        throw ProbeError("An audio device has no readable name.");
+        throw win32::Failure("An audio device has no readable name.");
     }
     return to_utf8(name.value().pwszVal);
 }
@@ -57,7 +59,8 @@ std::vector<std::string> active_endpoint_names(IMMDeviceEnumerator* enumerator, 
 } // namespace
 
 AudioSurvey survey_audio() {
-    const ComApartment apartment; // declared first, so every COM object is released before it
+    // Declared first, so every COM object is released before it.
+    const win32::ComApartment apartment(audio_com_failure);
 
     const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
 
@@ -67,20 +70,11 @@ AudioSurvey survey_audio() {
           "No default output device was found");
     survey.default_spk_name = friendly_name(default_output.Get());
 
-    // WASAPI can record any active output endpoint in loopback mode, so each one is also a
-    // loopback capture device beside the capture endpoints proper.
     const std::vector<std::string> capture_names =
         active_endpoint_names(enumerator.Get(), eCapture, "capture devices");
     const std::vector<std::string> output_names =
         active_endpoint_names(enumerator.Get(), eRender, "output devices");
-    std::vector<CaptureDevice> capture_devices;
-    for (const std::string& name : capture_names) {
-        capture_devices.push_back({name, false});
-    }
-    for (const std::string& name : output_names) {
-        capture_devices.push_back({name, true});
-    }
-    survey.loopback = has_loopback_device(capture_devices);
+    survey.loopback = has_loopback_device(capture_devices(capture_names, output_names));
     survey.speaker_count = count_speakers(output_names);
     return survey;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "diagnostics/machine_facts.h"
+#include "diagnostics/report.h"
 
 namespace diagnostics {
 
@@ -12,13 +13,12 @@ struct DiagnosticOutcome {
     std::string tip;
     MachineFacts facts;
     std::string cpu_score;
-    int max_safe = 0;
-    std::string potential_lag;
+    SyncForecast forecast;
 };
 
 // Surveys the audio devices, queries the processor and composes the report and tip for a machine
-// whose operating system is `os_info`. Throws ProbeError (or another std::exception) on failure;
-// callers hold the one handler that turns it into the error line.
+// whose operating system is `os_info`. Passes the probes' failures on (each a std::exception);
+// callers hold the one handler that turns them into the error line.
 DiagnosticOutcome run_diagnostic(std::string os_info);
 
 } // namespace diagnostics

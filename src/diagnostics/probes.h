@@ -6,15 +6,14 @@
 #include <vector>
 
 #include "diagnostics/audio_device_details.h"
+#include "diagnostics/machine_facts.h"
 #include "diagnostics/probe_error.h"
 
-namespace diagnostics {
+// The probes. A probe fails with an exception whose what() is a sentence for the user:
+// ProbeError for what it finds wrong itself, win32::Failure for a failed system call, with the
+// system's description.
 
-struct AudioSurvey {
-    std::string default_spk_name;
-    bool loopback = false;
-    std::size_t speaker_count = 0;
-};
+namespace diagnostics {
 
 // How long the processor query may take before it and every process it started are ended.
 inline constexpr std::chrono::milliseconds processor_query_time_limit = std::chrono::seconds(30);
@@ -27,16 +26,16 @@ inline constexpr std::size_t processor_query_output_limit = 64 * 1024;
 // no Windows version record can be had. Never throws.
 std::string get_exact_os();
 
-// The processor name as the system's PowerShell reports it. Throws ProbeError.
+// The processor name as the system's PowerShell reports it.
 std::string get_cpu_name();
 std::string get_cpu_name(std::chrono::milliseconds time_limit);
 
 // The default output device's name, whether a loopback capture device exists and how many
-// output devices count as speakers. Throws ProbeError.
+// output devices count as speakers.
 AudioSurvey survey_audio();
 
-// Every active output and capture endpoint in detail, in the order of order_devices. Throws
-// ProbeError only when the devices cannot be listed; a detail that cannot be read stays empty.
+// Every active output and capture endpoint in detail, in the order of order_devices. Fails only
+// when the devices cannot be listed; a detail that cannot be read stays empty.
 std::vector<AudioDeviceDetail> survey_audio_devices();
 
 } // namespace diagnostics

@@ -1,11 +1,13 @@
 #include "diagnostics/probes.h"
 
-#include "diagnostics/process_windows.h"
 #include "diagnostics/processor_name.h"
+#include "win32/shell_command.h"
 #include "win32/wide_text.h"
 
 namespace diagnostics {
 
+using win32::run_shell_command;
+using win32::ShellResult;
 using win32::to_wide;
 
 namespace {

@@ -17,7 +17,7 @@ inline constexpr std::string_view error_prefix = "Error during analysis: ";
 inline constexpr std::size_t device_name_shown_length = 35;
 
 struct SyncForecast {
-    int max_safe;
+    int max_safe = 0;
     std::string potential_lag;
 };
 

@@ -1,8 +1,8 @@
 #include "win32/system_library.h"
 
-#include <stdexcept>
 #include <string>
 
+#include "win32/failure.h"
 #include "win32/wide_text.h"
 
 namespace win32 {
@@ -18,7 +18,7 @@ Module try_load_system_library(const wchar_t* name) {
 Module load_system_library(const wchar_t* name) {
     Module module = try_load_system_library(name);
     if (!module) {
-        throw std::runtime_error(
+        throw Failure(
             describe_last_error("Cannot load " + to_utf8(name) + " from the system directory"));
     }
     return module;

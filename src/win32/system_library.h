@@ -12,7 +12,7 @@ namespace win32 {
 void load_libraries_from_system_directory_only();
 
 // Loads one of Windows' own DLLs from the system directory, never from anywhere else. Throws
-// std::runtime_error with the system's message when it is missing there.
+// Failure with the system's message when it is missing there.
 Module load_system_library(const wchar_t* name);
 
 // The same where the DLL is optional: an empty Module when it cannot be loaded.

@@ -5,7 +5,24 @@
 namespace appearance {
 namespace {
 
-TEST(Appearance, ModeAndThemePickTheColours) {
+// The mode and the theme are the program's global choice: each test leaves them as it found them.
+class Appearance : public testing::Test {
+  protected:
+    void SetUp() override {
+        mode_ = appearance_mode();
+        theme_ = default_color_theme();
+    }
+    void TearDown() override {
+        set_appearance_mode(mode_);
+        set_default_color_theme(theme_);
+    }
+
+  private:
+    Mode mode_ = Mode::dark;
+    std::string_view theme_;
+};
+
+TEST_F(Appearance, ModeAndThemePickTheColours) {
     set_appearance_mode(Mode::dark);
     ASSERT_TRUE(set_default_color_theme("green"));
     const Palette dark_green = palette();
@@ -26,7 +43,7 @@ TEST(Appearance, ModeAndThemePickTheColours) {
     }
 }
 
-TEST(Appearance, UnknownThemeKeepsTheSelection) {
+TEST_F(Appearance, UnknownThemeKeepsTheSelection) {
     ASSERT_TRUE(set_default_color_theme("green"));
     EXPECT_FALSE(set_default_color_theme("purple"));
     EXPECT_FALSE(set_default_color_theme(""));
@@ -35,7 +52,7 @@ TEST(Appearance, UnknownThemeKeepsTheSelection) {
     EXPECT_EQ(default_color_theme(), "dark-blue");
 }
 
-TEST(Appearance, ContrastRatioMatchesKnownPairs) {
+TEST(ContrastRatio, MatchesKnownPairs) {
     EXPECT_NEAR(contrast_ratio(0x000000, 0xFFFFFF), 21.0, 1e-9);
     EXPECT_NEAR(contrast_ratio(0xFFFFFF, 0x000000), 21.0, 1e-9);
     EXPECT_NEAR(contrast_ratio(0x777777, 0x777777), 1.0, 1e-9);
@@ -44,7 +61,7 @@ TEST(Appearance, ContrastRatioMatchesKnownPairs) {
 
 // The keyboard focus ring must stand out from every fill the button can have, in every theme
 // and mode: WCAG asks for 3:1 for the parts of a control that show its state.
-TEST(Appearance, FocusRingStandsOutFromEveryButtonFill) {
+TEST_F(Appearance, FocusRingStandsOutFromEveryButtonFill) {
     for (const char* theme : {"blue", "dark-blue", "green"}) {
         ASSERT_TRUE(set_default_color_theme(theme));
         for (const Mode mode : {Mode::light, Mode::dark}) {
@@ -58,7 +75,6 @@ TEST(Appearance, FocusRingStandsOutFromEveryButtonFill) {
             }
         }
     }
-    set_default_color_theme("green");
 }
 
 } // namespace

@@ -16,6 +16,36 @@ TEST(HasLoopbackDevice, TrueOnlyWhenOneDeviceIsALoopback) {
     EXPECT_TRUE(has_loopback_device(with_loopback));
 }
 
+// WASAPI records any active output in loopback mode, so an output alone is a loopback source,
+// even one that does not count as a speaker.
+TEST(CaptureDevices, EveryOutputIsALoopbackSourceBesideTheCaptureEndpoints) {
+    struct Case {
+        std::vector<std::string> capture;
+        std::vector<std::string> outputs;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{"Microphone", "Line In"}, {}, false},
+        {{}, {"Speakers"}, true},
+        {{}, {"Virtual Loopback Cable"}, true},
+        {{"Microphone"}, {"Speakers", "Headphones"}, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CaptureDevice> devices = capture_devices(c.capture, c.outputs);
+        const std::string name =
+            testing::PrintToString(c.capture) + " + outputs " + testing::PrintToString(c.outputs);
+        ASSERT_EQ(devices.size(), c.capture.size() + c.outputs.size()) << name;
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            const bool is_output = i >= c.capture.size();
+            EXPECT_EQ(devices[i].name, is_output ? c.outputs[i - c.capture.size()] : c.capture[i])
+                << name;
+            EXPECT_EQ(devices[i].is_loopback, is_output) << name << ": " << devices[i].name;
+        }
+        EXPECT_EQ(has_loopback_device(devices), c.loopback) << name;
+    }
+}
+
 TEST(CountSpeakers, LeavesOutNamesWithCapitalLoopback) {
     struct Case {
         std::vector<std::string> names;

@@ -10,11 +10,14 @@ using nlohmann::json;
 
 diagnostics::DiagnosticOutcome outcome() {
     diagnostics::DiagnosticOutcome o;
-    o.facts = {"Windows 11 (Build 22631)", "13th Gen Intel(R) Core(TM) i7-13700K",
-               "Desk Speakers (a name longer than the report shows)", true, 4};
+    o.facts.os_info = "Windows 11 (Build 22631)";
+    o.facts.cpu_name = "13th Gen Intel(R) Core(TM) i7-13700K";
+    o.facts.default_spk_name = "Desk Speakers (a name longer than the report shows)";
+    o.facts.loopback = true;
+    o.facts.speaker_count = 4;
     o.cpu_score = "Excellent (13th Gen)";
-    o.max_safe = 3;
-    o.potential_lag = "High (Hardware Bandwidth Choke)";
+    o.forecast.max_safe = 3;
+    o.forecast.potential_lag = "High (Hardware Bandwidth Choke)";
     o.tip = "Pro Tip: Use 3 speakers for best sync. Beyond that, use AUX/Wired.";
     o.report = "--- SYSTEM IDENTITY ---\nOS: ...\nLoopback Driver: FOUND \u2705";
     return o;

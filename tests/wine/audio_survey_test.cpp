@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "win32/failure.h"
 #include "win32/wide_text.h"
 
 namespace diagnostics {
@@ -71,7 +72,7 @@ TEST(AudioSurveyWithoutSoundServer, FailsWithTheSystemsDescription) {
     try {
         survey_audio();
         FAIL() << "the survey found a sound system";
-    } catch (const ProbeError& error) {
+    } catch (const win32::Failure& error) {
         EXPECT_TRUE(std::regex_match(
             error.what(), std::regex("(No default output device was found|The audio device "
                                      "enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)")))

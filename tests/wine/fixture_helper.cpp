@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "win32/process_window.h"
+#include "process_window.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ int click(const char* exe) {
         }
         // Its own window, once it shows: the window exists before its button does, and windows of
         // other programs of the test run cannot be taken for it.
-        window = win32::visible_window_of(started.dwProcessId, L"TalvorProChecker");
+        window = test_support::visible_window_of(started.dwProcessId, L"TalvorProChecker");
     }
     if (window == nullptr) {
         std::fprintf(stderr, "%s showed no window\n", exe);

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -70,6 +72,27 @@ inline std::wstring face_at(HWND results, const std::wstring& text, std::size_t 
     SendMessageW(results, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
     return format.szFaceName;
 }
+
+// Counts the processor queries, that is the runs, in a file.
+class CountingFixture {
+  public:
+    CountingFixture()
+        : fixture_("echo run>>\"" + (scratch_.path() / "runs.txt").string() + "\"\r\n" +
+                   echo(good_cpu)) {}
+
+    int runs() const {
+        std::ifstream log(scratch_.path() / "runs.txt");
+        int count = 0;
+        for (std::string line; std::getline(log, line);) {
+            ++count;
+        }
+        return count;
+    }
+
+  private:
+    test_support::TemporaryFolder scratch_;
+    PowerShellFixture fixture_;
+};
 
 class Window : public testing::Test {
   protected:

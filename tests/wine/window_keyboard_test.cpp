@@ -3,32 +3,8 @@
 
 #include "window_fixture.h"
 
-#include <filesystem>
-#include <fstream>
-
 namespace window_test {
 namespace {
-
-// Counts the processor queries, that is the runs, in a file.
-class CountingFixture {
-  public:
-    CountingFixture()
-        : fixture_("echo run>>\"" + (scratch_.path() / "runs.txt").string() + "\"\r\n" +
-                   echo(good_cpu)) {}
-
-    int runs() const {
-        std::ifstream log(scratch_.path() / "runs.txt");
-        int count = 0;
-        for (std::string line; std::getline(log, line);) {
-            ++count;
-        }
-        return count;
-    }
-
-  private:
-    test_support::TemporaryFolder scratch_;
-    PowerShellFixture fixture_;
-};
 
 std::wstring clipboard_text() {
     std::wstring text;

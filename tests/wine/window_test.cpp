@@ -3,7 +3,6 @@
 #include "window_fixture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "fonts.h"
@@ -127,9 +126,7 @@ TEST_F(Window, UserCannotTypeIntoTheResults) {
 }
 
 TEST_F(Window, InputQueuedDuringARunStartsNoOtherRun) {
-    test_support::TemporaryFolder scratch;
-    const std::filesystem::path runs = scratch.path() / "runs.txt";
-    const PowerShellFixture fixture("echo run>>\"" + runs.string() + "\"\r\n" + echo(good_cpu));
+    const CountingFixture queries;
 
     // Clicks and a key press that reach the queue while the run holds the thread.
     const HWND button = control(TalvorProChecker::run_btn_id);
@@ -139,12 +136,7 @@ TEST_F(Window, InputQueuedDuringARunStartsNoOtherRun) {
     PostMessageW(button, WM_KEYUP, VK_SPACE, 0xC0000001);
     click();
 
-    std::ifstream log(runs);
-    int count = 0;
-    for (std::string line; std::getline(log, line);) {
-        ++count;
-    }
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(queries.runs(), 1);
     expect_button_offers_rerun();
 }
 

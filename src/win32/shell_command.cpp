@@ -1,16 +1,12 @@
-#include "diagnostics/process_windows.h"
+#include "win32/shell_command.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "win32/failure.h"
 #include "win32/owners.h"
-#include "diagnostics/probe_error.h"
-#include "win32/wide_text.h"
 
-namespace diagnostics {
-
-using win32::describe_last_error;
-using win32::UniqueHandle;
+namespace win32 {
 
 namespace {
 
@@ -20,7 +16,7 @@ std::wstring system_directory() {
     wchar_t buffer[MAX_PATH];
     const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        throw ProbeError(describe_last_error("Could not find the system directory"));
+        throw Failure(describe_last_error("Could not find the system directory"));
     }
     return std::wstring(buffer, length);
 }
@@ -38,7 +34,7 @@ bool less_by_name(const std::wstring& left, const std::wstring& right) {
 }
 
 // This process's environment plus NoDefaultCurrentDirectoryInExePath, so that the shell does not
-// look for "powershell" in its working directory before PATH.
+// look for the command in its working directory before PATH.
 std::vector<wchar_t> child_environment() {
     constexpr std::wstring_view guard_name = L"NoDefaultCurrentDirectoryInExePath";
     std::vector<std::wstring> entries;
@@ -81,13 +77,13 @@ Pipe create_output_pipe() {
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536,
         0, nullptr));
     if (!pipe.read) {
-        throw ProbeError(describe_last_error("Could not create the pipe for the command's output"));
+        throw Failure(describe_last_error("Could not create the pipe for the command's output"));
     }
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     pipe.write = UniqueHandle(
         CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!pipe.write) {
-        throw ProbeError(describe_last_error("Could not open the pipe for the command's output"));
+        throw Failure(describe_last_error("Could not open the pipe for the command's output"));
     }
     return pipe;
 }
@@ -95,13 +91,13 @@ Pipe create_output_pipe() {
 UniqueHandle create_kill_on_close_job() {
     UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) {
-        throw ProbeError(describe_last_error("Could not create a job for the command"));
+        throw Failure(describe_last_error("Could not create a job for the command"));
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
                                  sizeof limits)) {
-        throw ProbeError(describe_last_error("Could not set up the job for the command"));
+        throw Failure(describe_last_error("Could not set up the job for the command"));
     }
     return job;
 }
@@ -114,12 +110,12 @@ class InheritList {
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         buffer_.resize(size);
         if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
-            throw ProbeError(describe_last_error("Could not prepare the command's start-up"));
+            throw Failure(describe_last_error("Could not prepare the command's start-up"));
         }
         initialised_ = true;
         if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &handle_,
                                        sizeof handle_, nullptr, nullptr)) {
-            throw ProbeError(describe_last_error("Could not prepare the command's start-up"));
+            throw Failure(describe_last_error("Could not prepare the command's start-up"));
         }
     }
     ~InheritList() {
@@ -163,7 +159,7 @@ bool wait_for_request(HANDLE pipe, OVERLAPPED& request, Clock::time_point deadli
         return false;
     }
     SetLastError(error);
-    throw ProbeError(describe_last_error("Could not wait for the command's output"));
+    throw Failure(describe_last_error("Could not wait for the command's output"));
 }
 
 // Reads the pipe until every writer has closed it, the deadline passes or more than `limit`
@@ -172,7 +168,7 @@ ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t l
                           std::string& output) {
     UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!ready) {
-        throw ProbeError(describe_last_error("Could not wait for the command's output"));
+        throw Failure(describe_last_error("Could not wait for the command's output"));
     }
     char buffer[4096];
     for (;;) {
@@ -184,7 +180,7 @@ ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t l
                 return ReadEnd::closed;
             }
             if (error != ERROR_IO_PENDING) {
-                throw ProbeError(describe_last_error("Could not read the command's output"));
+                throw Failure(describe_last_error("Could not read the command's output"));
             }
             if (!wait_for_request(pipe, request, deadline)) {
                 return ReadEnd::timed_out;
@@ -196,7 +192,7 @@ ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t l
             if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
                 return ReadEnd::closed;
             }
-            throw ProbeError(describe_last_error("Could not read the command's output"));
+            throw Failure(describe_last_error("Could not read the command's output"));
         }
         if (received > limit - std::min(limit, output.size())) {
             return ReadEnd::overflowed;
@@ -218,7 +214,7 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     const Clock::time_point deadline = Clock::now() + time_limit;
 
     // cmd.exe by its full path: COMSPEC and PATH are not ours to trust. Its working directory is
-    // the system directory, where nobody can plant a "powershell" script.
+    // the system directory, where nobody can plant a script named like the command.
     const std::wstring directory = system_directory();
     const std::wstring shell = directory + L"\\cmd.exe";
     std::wstring arguments = L"\"" + shell + L"\" /d /s /c \"" + std::wstring(command_line) + L"\"";
@@ -239,14 +235,14 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
                         CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
                             EXTENDED_STARTUPINFO_PRESENT,
                         environment.data(), directory.c_str(), &startup.StartupInfo, &started)) {
-        throw ProbeError(describe_last_error("Could not start the command interpreter"));
+        throw Failure(describe_last_error("Could not start the command interpreter"));
     }
     UniqueHandle process(started.hProcess);
     UniqueHandle thread(started.hThread);
     if (!AssignProcessToJobObject(job.get(), process.get())) {
         const std::string description = describe_last_error("Could not run the command in a job");
         TerminateProcess(process.get(), 1);
-        throw ProbeError(description);
+        throw Failure(description);
     }
     ResumeThread(thread.get());
     thread.reset();
@@ -282,13 +278,13 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     default: {
         const std::string description = describe_last_error("Could not wait for the command");
         end_tree(job.get(), process.get());
-        throw ProbeError(description);
+        throw Failure(description);
     }
     }
     if (!GetExitCodeProcess(process.get(), &result.exit_code)) {
-        throw ProbeError(describe_last_error("Could not read the command's exit status"));
+        throw Failure(describe_last_error("Could not read the command's exit status"));
     }
     return result;
 }
 
-} // namespace diagnostics
+} // namespace win32

@@ -4,10 +4,10 @@
 
 #include <cwchar>
 
-namespace win32 {
+namespace test_support {
 
 // A visible top-level window of the process, of the given class where one is named; null while
-// it has none. For the tools that start a program and wait for its window.
+// it has none. For the test helper and the benchmark that start a program and wait for its window.
 inline HWND visible_window_of(DWORD process_id, const wchar_t* class_name = nullptr) {
     struct Search {
         DWORD process_id;
@@ -34,4 +34,4 @@ inline HWND visible_window_of(DWORD process_id, const wchar_t* class_name = null
     return search.found;
 }
 
-} // namespace win32
+} // namespace test_support

@@ -1,34 +1,36 @@
 #pragma once
 
 #include <windows.h>
-#include <mmdeviceapi.h>
 #include <objbase.h>
 #include <propidl.h>
-#include <wrl/client.h>
 
+#include <string>
 #include <string_view>
 
-#include "diagnostics/probe_error.h"
+#include "win32/failure.h"
 #include "win32/unique_owner.h"
-#include "win32/wide_text.h"
 
-// COM for the audio probes.
+// COM: the apartment, and owners for what COM calls hand back.
 
-namespace diagnostics {
+namespace win32 {
+
+// Throws Failure, "<what>: <the system's message>", when a COM call failed.
+inline void check(HRESULT result, std::string_view what) {
+    if (FAILED(result)) {
+        throw Failure(describe_failure(what, result));
+    }
+}
 
 // Joins whatever apartment the thread already has (a GUI thread is usually single-threaded)
-// and leaves COM initialised exactly as it found it.
+// and leaves COM initialised exactly as it found it. `what` opens the failure's description.
 class ComApartment {
   public:
-    ComApartment() {
+    explicit ComApartment(std::string_view what) {
         const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         if (result == RPC_E_CHANGED_MODE) {
             return; // a multithreaded apartment serves just as well
         }
-        if (FAILED(result)) {
-            throw ProbeError(
-                win32::describe_failure("Could not initialise COM for the audio survey", result));
-        }
+        check(result, what);
         initialised_ = true; // S_OK and S_FALSE both take a reference
     }
     ~ComApartment() {
@@ -57,12 +59,6 @@ class PropVariant {
     PROPVARIANT value_;
 };
 
-inline void check(HRESULT result, std::string_view what) {
-    if (FAILED(result)) {
-        throw ProbeError(win32::describe_failure(what, result));
-    }
-}
-
 // Memory that a COM call allocated for the caller, freed with CoTaskMemFree.
 template <typename T> struct CoTaskMemoryTraits {
     using Resource = T*;
@@ -70,15 +66,6 @@ template <typename T> struct CoTaskMemoryTraits {
     static bool owns(T* memory) { return memory != nullptr; }
     static void release(T* memory) { CoTaskMemFree(memory); }
 };
-template <typename T> using CoTaskMemory = win32::UniqueOwner<CoTaskMemoryTraits<T>>;
+template <typename T> using CoTaskMemory = UniqueOwner<CoTaskMemoryTraits<T>>;
 
-// The system's audio endpoints. Throws ProbeError where there is no enumerator.
-inline Microsoft::WRL::ComPtr<IMMDeviceEnumerator> audio_device_enumerator() {
-    Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator;
-    check(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
-                           IID_PPV_ARGS(&enumerator)),
-          "The audio device enumerator is not available");
-    return enumerator;
-}
-
-} // namespace diagnostics
+} // namespace win32

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace diagnostics {
+namespace win32 {
 
 struct ShellResult {
     bool timed_out = false;  // ended at the time limit
@@ -19,9 +19,9 @@ struct ShellResult {
 // Hands command_line to the system's cmd.exe and waits for it, capturing its standard output.
 // The shell and everything it starts run in a job that is ended when the call returns, so past
 // time_limit (timed_out), past output_limit bytes of output (overflowed) or on any other path
-// nothing is left running. Throws ProbeError when the shell cannot be started, or when waiting
+// nothing is left running. Throws Failure when the shell cannot be started, or when waiting
 // for it or reading its output fails.
 ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit,
                               std::size_t output_limit);
 
-} // namespace diagnostics
+} // namespace win32
