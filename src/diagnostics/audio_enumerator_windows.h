@@ -17,8 +17,7 @@ inline constexpr std::string_view audio_com_failure =
 // The system's audio endpoints. Throws win32::Failure where there is no enumerator.
 inline Microsoft::WRL::ComPtr<IMMDeviceEnumerator> audio_device_enumerator() {
     Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator;
-    win32::check(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
-                                  IID_PPV_ARGS(&enumerator)),
+    win32::check(win32::create_instance(__uuidof(MMDeviceEnumerator), enumerator),
                  "The audio device enumerator is not available");
     return enumerator;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <propidl.h>
+#include <wrl/client.h>
 
 #include <string>
 #include <string_view>
@@ -10,9 +11,24 @@
 #include "win32/failure.h"
 #include "win32/unique_owner.h"
 
-// COM: the apartment, and owners for what COM calls hand back.
+// COM: the apartment, and owners for what COM calls hand back. ole32.dll is loaded from the
+// system directory when COM is first used, so that a run that needs no COM (the console
+// program's usage text) loads neither it nor the GUI libraries that it brings.
 
 namespace win32 {
+
+// The functions of ole32.dll that the programs call.
+struct ComFunctions {
+    decltype(&CoInitializeEx) initialize;
+    decltype(&CoUninitialize) uninitialize;
+    decltype(&CoCreateInstance) create_instance;
+    decltype(&CoTaskMemFree) task_mem_free;
+    decltype(&PropVariantClear) prop_variant_clear;
+};
+
+// Loads ole32.dll on the first call. Throws Failure when it or one of the functions is missing;
+// once it has succeeded, never throws.
+const ComFunctions& com();
 
 // Throws Failure, "<what>: <the system's message>", when a COM call failed.
 inline void check(HRESULT result, std::string_view what) {
@@ -26,7 +42,7 @@ inline void check(HRESULT result, std::string_view what) {
 class ComApartment {
   public:
     explicit ComApartment(std::string_view what) {
-        const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const HRESULT result = com().initialize(nullptr, COINIT_APARTMENTTHREADED);
         if (result == RPC_E_CHANGED_MODE) {
             return; // a multithreaded apartment serves just as well
         }
@@ -35,7 +51,7 @@ class ComApartment {
     }
     ~ComApartment() {
         if (initialised_) {
-            CoUninitialize();
+            com().uninitialize();
         }
     }
     ComApartment(const ComApartment&) = delete;
@@ -48,7 +64,7 @@ class ComApartment {
 class PropVariant {
   public:
     PropVariant() { PropVariantInit(&value_); }
-    ~PropVariant() { PropVariantClear(&value_); }
+    ~PropVariant() { com().prop_variant_clear(&value_); }
     PropVariant(const PropVariant&) = delete;
     PropVariant& operator=(const PropVariant&) = delete;
 
@@ -64,8 +80,15 @@ template <typename T> struct CoTaskMemoryTraits {
     using Resource = T*;
     static T* none() { return nullptr; }
     static bool owns(T* memory) { return memory != nullptr; }
-    static void release(T* memory) { CoTaskMemFree(memory); }
+    static void release(T* memory) { com().task_mem_free(memory); }
 };
 template <typename T> using CoTaskMemory = UniqueOwner<CoTaskMemoryTraits<T>>;
+
+// CoCreateInstance of an in-process server.
+template <typename Interface>
+HRESULT create_instance(REFCLSID server, Microsoft::WRL::ComPtr<Interface>& instance) {
+    return com().create_instance(server, nullptr, CLSCTX_INPROC_SERVER, __uuidof(Interface),
+                                 reinterpret_cast<void**>(instance.ReleaseAndGetAddressOf()));
+}
 
 } // namespace win32

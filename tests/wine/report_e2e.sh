@@ -38,7 +38,7 @@ run() {
 unbuffered_wine() {
     (
         source "$(dirname "$0")/dll-overrides.sh"
-        export WINEDEBUG=-all WINEDLLOVERRIDES="$talvor_wine_dll_overrides"
+        export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="$talvor_wine_dll_overrides"
         export WINEPATH="$(windows_path "$work/good")"
         DISPLAY=$(cat "$TALVOR_DISPLAY_FILE") exec wine "$@" </dev/null
     )
@@ -165,6 +165,25 @@ for target in full closed; do
             '^Could not write to standard output: ' "$(cat "$work/err")"
     done
 done
+
+# libraries_loaded ARGUMENT...: the DLLs that the program's own process loads, in lower case (the
+# trace names each line's process, which tells it from Wine's helper processes).
+libraries_loaded() {
+    local trace pid
+    trace=$(WINEDEBUG=+pid,+loaddll unbuffered_wine "$report_exe" "$@" 2>&1 >/dev/null)
+    pid=$(grep -m1 'Loaded L"[^"]*talvor-report\.exe"' <<<"$trace" | cut -d: -f1)
+    grep "^$pid:" <<<"$trace" | grep -o 'Loaded L"[^"]*"' | sed 's/.*\\//; s/"$//' |
+        tr '[:upper:]' '[:lower:]' | sort -u
+}
+
+# The usage text, the version and a usage error start like a console program: no GUI or COM
+# library. A run loads ole32 when its survey needs COM.
+for option in --help --version --bogus; do
+    check "$option loads no GUI or COM library" "" \
+        "$(libraries_loaded "$option" | grep -E '^(user32|gdi32|win32u|ole32|combase)\.dll$')"
+done
+check "a run loads ole32 for the audio survey" "ole32.dll" \
+    "$(libraries_loaded | grep -x 'ole32\.dll')"
 
 echo "report end to end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
