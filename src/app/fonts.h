@@ -4,7 +4,7 @@
 
 #include "win32/owners.h"
 
-// The typefaces the window asks for, each with look-alikes for systems that lack it.
+// The typefaces the window asks for.
 enum class Typeface { arial, consolas, emoji };
 
 struct FontSpec {
@@ -14,9 +14,14 @@ struct FontSpec {
     bool italic = false;
 };
 
-// The first installed face of the typeface's family, or its first name where none is.
-const wchar_t* installed_face(Typeface typeface);
+// The face name to ask for. Arial and Consolas by name: where one is missing, the font mapper
+// stands in the nearest face of its pitch and family by itself. For emoji, the first installed
+// emoji face, which only a lookup can find (the mapper knows no "emoji" family).
+const wchar_t* face_name(Typeface typeface);
 
-// Creates the font at the given DPI from the first installed face of the typeface's family,
-// keeping its nature (proportional sans-serif, monospaced) where none is installed.
+// The pitch and family that lead the font mapper to a stand-in: proportional sans-serif for
+// Arial, fixed pitch for Consolas.
+BYTE pitch_and_family(Typeface typeface);
+
+// Creates the font at the given DPI.
 win32::Font create_font(const FontSpec& wanted, UINT dpi);

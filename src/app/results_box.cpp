@@ -158,10 +158,11 @@ constexpr LONG twips_per_half_point = 10;
 // The text as RTF in the box's size and colour, with the emoji font for emoji and the results
 // font for the rest.
 std::string results_rtf(std::wstring_view text, const CHARFORMAT2W& box_format) {
-    std::string rtf = "{\\rtf1\\ansi\\uc0\\deff0{\\fonttbl{\\f0 ";
-    append_rtf_text(rtf, installed_face(results_font.typeface));
-    rtf += ";}{\\f1 ";
-    append_rtf_text(rtf, installed_face(Typeface::emoji));
+    // Each face with its family and pitch, which lead the font mapper where the face is missing.
+    std::string rtf = "{\\rtf1\\ansi\\uc0\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1 ";
+    append_rtf_text(rtf, face_name(results_font.typeface));
+    rtf += ";}{\\f1\\fnil ";
+    append_rtf_text(rtf, face_name(Typeface::emoji));
     const COLORREF colour = box_format.crTextColor;
     rtf += ";}}{\\colortbl;\\red" + std::to_string(GetRValue(colour)) + "\\green" +
            std::to_string(GetGValue(colour)) + "\\blue" + std::to_string(GetBValue(colour)) +
@@ -204,8 +205,8 @@ HWND create_results_box(HWND parent, int id, const RECT& place, UINT dpi, COLORR
     format.dwMask = CFM_FACE | CFM_SIZE | CFM_COLOR | CFM_BOLD | CFM_ITALIC;
     format.yHeight = text_height(dpi);
     format.crTextColor = text;
-    std::wstring_view(installed_face(results_font.typeface))
-        .copy(format.szFaceName, LF_FACESIZE - 1);
+    format.bPitchAndFamily = pitch_and_family(results_font.typeface);
+    std::wstring_view(face_name(results_font.typeface)).copy(format.szFaceName, LF_FACESIZE - 1);
     set_char_format(box, SCF_ALL, format);
     set_char_format(box, SCF_DEFAULT, format);
     return box;

@@ -48,6 +48,12 @@ constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
 constexpr DWORD dark_title_bar_attribute = 20;
 constexpr DWORD dark_title_bar_attribute_before_20h1 = 19;
 
+// The system's DPI, which a window has unless it opens on a monitor of another scaling.
+UINT screen_dpi() {
+    const win32::WindowDc screen = win32::get_dc(nullptr);
+    return static_cast<UINT>(GetDeviceCaps(screen.get().dc, LOGPIXELSY));
+}
+
 // Per-monitor DPI where Windows 10 offers it, the system DPI before that.
 UINT dpi_for(HWND window) {
     using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
@@ -134,17 +140,25 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette
       failure_status_(win32::to_wide(diagnostics::failure_status)),
       window_brush_(CreateSolidBrush(colorref(palette_.window))) {
     register_window_class(instance_, window_proc);
-    // The base window first, for the DPI that everything else is measured at.
+    // Laid out for the system's DPI first, so that the window is created at its final size; only
+    // a window that opens on a monitor of another DPI is laid out again.
+    const UINT system_dpi = screen_dpi();
+    layout::WindowLayout places = lay_out_at(system_dpi);
+    RECT frame{0, 0, places.client.width, places.client.height};
+    AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
+                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                    nullptr, instance_, this);
     if (window_ == nullptr) {
         throw win32::Failure(win32::describe_last_error("Cannot create the window"));
     }
     try {
         dpi_ = dpi_for(window_);
+        if (dpi_ != system_dpi) {
+            places = lay_out_at(dpi_);
+        }
         darken_title_bar();
         // Each widget is created in its place, so nothing moves before the window shows.
-        const layout::WindowLayout places = lay_out_at(dpi_);
         create_widgets(places);
         apply_looks(places);
         resize_client(window_, places.client);

@@ -137,8 +137,8 @@ TEST_F(WindowScaling, DpiChangeScalesAgainAndKeepsTheEmojiFont) {
     const std::size_t mark = report.find(L'\u2705');
     ASSERT_NE(mark, std::wstring::npos);
     const HWND results = control(TalvorProChecker::results_id);
-    EXPECT_EQ(face_at(results, report, mark), installed_face(Typeface::emoji));
-    EXPECT_EQ(face_at(results, report, 0), installed_face(Typeface::consolas));
+    EXPECT_EQ(face_at(results, report, mark), face_name(Typeface::emoji));
+    EXPECT_EQ(face_at(results, report, 0), face_name(Typeface::consolas));
 }
 
 } // namespace

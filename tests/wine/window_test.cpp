@@ -72,9 +72,31 @@ TEST_F(Window, EmojiInTheReportGetTheEmojiFont) {
     const std::wstring text = this->text(TalvorProChecker::results_id);
     const std::size_t mark = text.find(L'\u2705');
     ASSERT_NE(mark, std::wstring::npos);
-    EXPECT_EQ(face_at(results, text, mark), installed_face(Typeface::emoji));
-    EXPECT_NE(face_at(results, text, mark - 2), installed_face(Typeface::emoji)); // the "D"
-    EXPECT_NE(face_at(results, text, 0), installed_face(Typeface::emoji));
+    EXPECT_EQ(face_at(results, text, mark), face_name(Typeface::emoji));
+    EXPECT_NE(face_at(results, text, mark - 2), face_name(Typeface::emoji)); // the "D"
+    EXPECT_NE(face_at(results, text, 0), face_name(Typeface::emoji));
+}
+
+// The report's columns line up only in a face of fixed pitch, whichever face stands in for
+// Consolas where it is missing: every character of the first line advances the same.
+TEST_F(Window, ReportShowsInAFixedPitchFace) {
+    const PowerShellFixture fixture(echo(good_cpu));
+    click();
+    const HWND results = control(TalvorProChecker::results_id);
+    const std::wstring first_line = L"--- SYSTEM IDENTITY ---";
+    ASSERT_EQ(text(TalvorProChecker::results_id).rfind(first_line, 0), 0u);
+    std::vector<LONG> lefts;
+    for (std::size_t i = 0; i <= first_line.size(); ++i) {
+        POINTL where{};
+        SendMessageW(results, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&where),
+                     static_cast<LPARAM>(i));
+        lefts.push_back(where.x);
+    }
+    for (std::size_t i = 1; i < first_line.size(); ++i) {
+        EXPECT_EQ(lefts[i + 1] - lefts[i], lefts[1] - lefts[0])
+            << "'" << static_cast<char>(first_line[i]) << "' at " << i << " advances "
+            << lefts[i + 1] - lefts[i] << " px, '-' at 0 " << lefts[1] - lefts[0] << " px";
+    }
 }
 
 TEST_F(Window, SecondRunShowsOnlyTheLatestReport) {
@@ -170,8 +192,8 @@ TEST_F(Window, LongestNameOfEmojiCompletesTheRun) {
             << win32::to_utf8(shown.substr(0, 120));
         const HWND results = control(TalvorProChecker::results_id);
         const std::size_t last_emoji = shown.rfind(L"\U0001F50A");
-        EXPECT_EQ(face_at(results, shown, last_emoji), installed_face(Typeface::emoji)) << c.what;
-        EXPECT_NE(face_at(results, shown, shown.find(L"13th")), installed_face(Typeface::emoji))
+        EXPECT_EQ(face_at(results, shown, last_emoji), face_name(Typeface::emoji)) << c.what;
+        EXPECT_NE(face_at(results, shown, shown.find(L"13th")), face_name(Typeface::emoji))
             << c.what;
         expect_button_offers_rerun();
     }
