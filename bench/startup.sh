@@ -1,32 +1,45 @@
 #!/usr/bin/env bash
-# Start-up and memory of talvor_checker.exe against a minimal Win32 window program built with the
-# same toolchain, under Wine and Xvfb. launch_timer.exe, one Wine process that stays alive
-# throughout (so Wine's desktop process never restarts), starts the two in pairs, back to back
-# with the order alternating, and times each from process creation until its window is visible;
-# the result is the median (min-max) of the per-pair ratios.
-#   bench/startup.sh [PAIRS] [--load] [--control]
-# default 15 pairs; --load keeps one core busy meanwhile; --control first times the baseline
-# against itself, which shows how far from 1.00 the ratios stray on this machine by chance.
+# Start-up and memory of both programs against baselines built with the same toolchain and flags,
+# under Wine and Xvfb. launch_timer.exe, one Wine process that stays alive throughout (so Wine's
+# desktop process never restarts), starts two programs in pairs, back to back with the order
+# alternating; each figure is the median of the per-pair ratios with a 95 % bootstrap interval
+# and min-max.
+#   - the floor (the window's six widgets as standard controls) against a bare window, and
+#     talvor_checker.exe against the floor: until the window is visible, until its first paint
+#     is done (WaitForInputIdle), peak working set;
+#   - talvor-report.exe --help against a minimal console program: until it ends, peak working
+#     set; with --against OLD_REPORT_EXE also a whole run of talvor-report.exe against that one.
+#   bench/startup.sh [PAIRS] [--load] [--control] [--against OLD_REPORT_EXE]
+# default 120 pairs (about 12 minutes in all); --load keeps one core busy meanwhile; --control
+# first times the bare window against itself, which shows how far from 1.00 the ratios stray on
+# this machine by chance.
 set -eu
 cd "$(dirname "$0")/.."
-pairs=15
+pairs=120
 load=
 control=
-for argument in "$@"; do
-    case "$argument" in
+against=
+while [ $# -gt 0 ]; do
+    case "$1" in
     --load) load=1 ;;
     --control) control=1 ;;
-    *) pairs=$argument ;;
+    --against)
+        against=$(realpath "$2")
+        shift
+        ;;
+    *) pairs=$1 ;;
     esac
+    shift
 done
 scripts/install-deps.sh
 cmake --preset windows -DTALVOR_BUILD_BENCHMARKS=ON >/dev/null 2>&1
-cmake --build --preset windows --target talvor_checker minimal_window launch_timer >/dev/null
+cmake --build --preset windows --target talvor_checker talvor-report powershell_standin \
+    minimal_window floor_window minimal_console launch_timer >/dev/null
 
 build=$PWD/build/windows
 work=$build/bench-startup
 source tests/wine/session.sh
-wine_session "$work"
+wine_session "$work" "Desk Speakers" "Kitchen"
 
 if [ -n "$load" ]; then
     (while :; do :; done) &
@@ -35,13 +48,33 @@ if [ -n "$load" ]; then
     echo "one core kept busy during the measurement"
 fi
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-baseline=$(windows_path "$build/bench/minimal_window.exe")
+timer() { wine "$build/bench/launch_timer.exe" "$@"; }
+bare=$(windows_path "$build/bench/minimal_window.exe")
+floor=$(windows_path "$build/bench/floor_window.exe")
+checker=$(windows_path "$build/src/talvor_checker.exe")
+report=$(windows_path "$build/src/talvor-report.exe")
 if [ -n "$control" ]; then
-    echo "control: the baseline against itself"
-    wine "$build/bench/launch_timer.exe" "$pairs" "$baseline" "$baseline"
+    echo "== control: the bare window against itself"
+    timer "$pairs" "$bare" "$bare"
     echo
 fi
-wine "$build/bench/launch_timer.exe" "$pairs" "$baseline" \
-    "$(windows_path "$build/src/talvor_checker.exe")"
-size=$(stat -c %s "$build/src/talvor_checker.exe")
-awk -v s="$size" 'BEGIN { printf "talvor_checker.exe size: %d bytes (%.0f KiB)\n", s, s / 1024 }'
+echo "== the floor (program) against a bare window (baseline)"
+timer "$pairs" "$bare" "$floor"
+echo
+echo "== talvor_checker.exe (program) against the floor (baseline)"
+timer "$pairs" "$floor" "$checker"
+echo
+echo "== talvor-report.exe --help (program) against a minimal console program (baseline)"
+timer --console "$pairs" "$(windows_path "$build/bench/minimal_console.exe")" "$report" --help
+if [ -n "$against" ]; then
+    echo
+    echo "== a whole run: talvor-report.exe (program) against $against (baseline)"
+    # The processor query answered by the development stand-in, as scripts/run.sh does.
+    WINEPATH="$(windows_path "$build/tools/powershell")" \
+        timer --console "$pairs" "$(windows_path "$against")" "$report"
+fi
+echo
+for program in talvor_checker.exe talvor-report.exe; do
+    size=$(stat -c %s "$build/src/$program")
+    awk -v p="$program" -v s="$size" 'BEGIN { printf "%s size: %d bytes (%.0f KiB)\n", p, s, s / 1024 }'
+done

@@ -4,8 +4,9 @@
 
 #include <optional>
 
-#include "win32/module_function.h"
 #include "diagnostics/os_version.h"
+#include "win32/module_function.h"
+#include "win32/system_library.h"
 #include "win32/wide_text.h"
 
 namespace diagnostics {
@@ -36,11 +37,16 @@ std::optional<VersionRecord> read_version_record() {
     return VersionRecord{info.dwMajorVersion, info.dwBuildNumber};
 }
 
+// advapi32 is loaded only for this fallback, which a run on Windows 10 or 11 never takes.
 std::string registry_release() {
+    const win32::Module advapi32 = win32::try_load_system_library(L"advapi32.dll");
+    const auto reg_get_value =
+        module_function<decltype(&RegGetValueW)>(advapi32.get(), "RegGetValueW");
     wchar_t value[64] = {};
     DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
-                     L"CurrentVersion", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    if (reg_get_value == nullptr ||
+        reg_get_value(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                      L"CurrentVersion", RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
         return "(release unknown)";
     }
     return to_utf8(value);

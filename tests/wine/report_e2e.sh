@@ -176,11 +176,12 @@ libraries_loaded() {
         tr '[:upper:]' '[:lower:]' | sort -u
 }
 
-# The usage text, the version and a usage error start like a console program: no GUI or COM
-# library. A run loads ole32 when its survey needs COM.
+# The usage text, the version and a usage error start like a console program: no GUI, COM or
+# registry library. A run loads ole32 when its survey needs COM.
 for option in --help --version --bogus; do
-    check "$option loads no GUI or COM library" "" \
-        "$(libraries_loaded "$option" | grep -E '^(user32|gdi32|win32u|ole32|combase)\.dll$')"
+    check "$option loads no GUI, COM or registry library" "" \
+        "$(libraries_loaded "$option" |
+            grep -E '^(user32|gdi32|win32u|ole32|combase|advapi32)\.dll$')"
 done
 check "a run loads ole32 for the audio survey" "ole32.dll" \
     "$(libraries_loaded | grep -x 'ole32\.dll')"
