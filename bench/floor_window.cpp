@@ -1,7 +1,7 @@
 // The floor of the start-up benchmark: the window's six widgets made the cheapest honest way.
 // Standard STATIC and BUTTON controls and one RICHEDIT50W in the window's places, the same fonts
-// and colours, the rounded frame painted in WM_PAINT, the same manifest and build flags; none of
-// the window's own drawing, emoji fonts or layout by measured text.
+// and colours, the rounded frame painted in WM_PAINT, the same DPI awareness and build flags;
+// none of the window's own drawing, emoji fonts or layout by measured text.
 
 #include <windows.h>
 #include <richedit.h>

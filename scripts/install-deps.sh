@@ -19,6 +19,7 @@ packages=(
     wine wine64
     pulseaudio pulseaudio-utils
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
+    zip
 )
 
 missing=()

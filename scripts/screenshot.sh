@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the window after one run, under a private Xvfb display, with a private
 # PulseAudio daemon as the sound system and a fixture standing in for PowerShell: the test set-up.
-#   scripts/screenshot.sh [DPI [FILE]]   display scaling as Windows' LogPixels (96 = 100 %);
-#                                        docs/screenshot.png by default
+#   scripts/screenshot.sh [--high-contrast] [DPI [FILE]]
+#     DPI: display scaling as Windows' LogPixels (96 = 100 %); FILE: docs/screenshot.png by
+#     default. --high-contrast shows the window in the colours of Windows' High Contrast Black
+#     theme, which Wine cannot switch on, through a test program that hands them to the window.
 set -eu
 cd "$(dirname "$0")/.."
+program=talvor_checker
+exe=build/windows/src/talvor_checker.exe
+if [ "${1:-}" = --high-contrast ]; then
+    program=high_contrast_window
+    exe=build/windows/tests/wine/high_contrast_window.exe
+    shift
+fi
 dpi=${1:-96}
 output=${2:-docs/screenshot.png}
 scripts/install-deps.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target talvor_checker >/dev/null
+cmake --build --preset windows --target "$program" >/dev/null
 
 work=$PWD/build/windows/screenshot-$dpi
 export TALVOR_DPI=$dpi
@@ -18,7 +27,7 @@ wine_session "$work" "Living Room Speakers" "Kitchen Echo" "Desk Monitor"
 mkdir -p "$work/fixture"
 printf '@echo off\r\necho 13th Gen Intel(R) Core(TM) i7-13700K\r\n' >"$work/fixture/powershell.cmd"
 
-WINEPATH="Z:${work//\//\\}\\fixture" wine build/windows/src/talvor_checker.exe >/dev/null 2>&1 &
+WINEPATH="Z:${work//\//\\}\\fixture" wine "$exe" >/dev/null 2>&1 &
 window=$(xdotool search --sync --name "Talvor Pro Diagnostic" | head -n 1)
 sleep 1
 # The button's centre: 300, 505 in the 600 x 550 client area at 96 DPI.

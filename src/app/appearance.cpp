@@ -75,6 +75,10 @@ std::string_view default_color_theme() {
 
 Palette palette() {
     const Theme& t = *selected_theme;
+    // The frame, the results and the tip keep their colours in every theme and mode.
+    constexpr Rgb frame = 0x1E1E1E;
+    constexpr Rgb results = 0x121212;
+    constexpr Rgb tip = 0x2CC985;
     return {selected_mode,
             pick(t.window),
             pick(t.text),
@@ -82,7 +86,29 @@ Palette palette() {
             pick(t.button_hover),
             pick(t.button_text),
             pick(t.button_disabled),
-            pick(t.button_text_disabled)};
+            pick(t.button_text_disabled),
+            pick(t.button_text),
+            frame,
+            results,
+            tip};
+}
+
+Palette high_contrast_palette(const SystemColours& system) {
+    Palette colours{};
+    colours.mode = Mode::light; // the system draws the title bar in the theme's colours
+    colours.window = system.window;
+    colours.text = system.window_text;
+    colours.button = system.button_face;
+    colours.button_hover = system.highlight;
+    colours.button_text = system.button_text;
+    colours.button_disabled = system.button_face;
+    colours.button_text_disabled = system.gray_text;
+    colours.button_hover_text = system.highlight_text;
+    colours.frame = system.window;
+    colours.results = system.window;
+    colours.tip = system.hot_light;
+    colours.high_contrast = true;
+    return colours;
 }
 
 namespace {

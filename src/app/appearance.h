@@ -29,7 +29,7 @@ struct Theme {
     ColourPair button_text_disabled;
 };
 
-// The colours in force for the selected mode and theme.
+// The colours in force: the selected mode and theme, or the system's in High Contrast.
 struct Palette {
     Mode mode;
     Rgb window;
@@ -39,7 +39,31 @@ struct Palette {
     Rgb button_text;
     Rgb button_disabled;
     Rgb button_text_disabled;
+    Rgb button_hover_text; // on button_hover
+    Rgb frame;             // the rounded frame around the results
+    Rgb results;           // the results box and its well
+    Rgb tip;               // the tip line's text
+    // In High Contrast the focus ring takes the button's text colour, which the theme sets apart
+    // from the button's fill; otherwise it is white or black, whichever stands out more.
+    bool high_contrast = false;
+
+    friend bool operator==(const Palette&, const Palette&) = default;
 };
+
+// The system's colours that a High Contrast theme sets (GetSysColor), as 0xRRGGBB.
+struct SystemColours {
+    Rgb window;         // COLOR_WINDOW
+    Rgb window_text;    // COLOR_WINDOWTEXT
+    Rgb button_face;    // COLOR_BTNFACE
+    Rgb button_text;    // COLOR_BTNTEXT
+    Rgb highlight;      // COLOR_HIGHLIGHT
+    Rgb highlight_text; // COLOR_HIGHLIGHTTEXT
+    Rgb hot_light;      // COLOR_HOTLIGHT
+    Rgb gray_text;      // COLOR_GRAYTEXT
+};
+
+// Every colour of the window from the system's, for a user with a High Contrast theme.
+Palette high_contrast_palette(const SystemColours& system);
 
 void set_appearance_mode(Mode mode);
 Mode appearance_mode();

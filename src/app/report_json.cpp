@@ -32,7 +32,9 @@ ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
 }
 
 // Text from outside (device names) is converted from UTF-16 and valid; should it not be, a
-// replacement character stands in rather than the output failing.
+// replacement character stands in rather than the output failing. Every character beyond ASCII
+// is written as a \u escape: Windows PowerShell and cmd decode a program's output in the
+// console's code page, which would garble UTF-8, while every JSON reader decodes the escapes.
 std::string dump(ordered_json object, const DeviceListing* listing) {
     if (listing != nullptr && listing->error.empty()) {
         object["devices"] = ordered_json::array();
@@ -43,7 +45,7 @@ std::string dump(ordered_json object, const DeviceListing* listing) {
         object["devices"] = nullptr;
         object["devices_error"] = listing->error;
     }
-    return object.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+    return object.dump(2, ' ', true, ordered_json::error_handler_t::replace) + "\n";
 }
 
 } // namespace

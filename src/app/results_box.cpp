@@ -248,12 +248,21 @@ void insert_results_at_start(HWND box, std::string_view utf8) {
     call_rich_edit(box, EM_SCROLLCARET, 0, 0);
 }
 
-void darken_scroll_bars(HWND box) {
+void set_results_colours(HWND box, COLORREF fill, COLORREF text) {
+    call_rich_edit(box, EM_SETBKGNDCOLOR, 0, fill);
+    CHARFORMAT2W format{};
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = text;
+    set_char_format(box, SCF_ALL, format);
+    set_char_format(box, SCF_DEFAULT, format);
+}
+
+void set_dark_scroll_bars(HWND box, bool dark) {
     using SetWindowThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
     static const win32::Module uxtheme = win32::try_load_system_library(L"uxtheme.dll");
     const auto set_window_theme =
         win32::module_function<SetWindowThemeFunction>(uxtheme.get(), "SetWindowTheme");
     if (set_window_theme != nullptr) {
-        set_window_theme(box, L"DarkMode_Explorer", nullptr);
+        set_window_theme(box, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
     }
 }

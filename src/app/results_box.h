@@ -11,7 +11,7 @@
 inline constexpr const wchar_t* results_box_library = L"Msftedit.dll";
 
 // Creates the box in its place, empty and read-only, with text for the DPI in the text colour on
-// the fill. Throws std::runtime_error when the control cannot be created.
+// the fill. Throws win32::Failure when the control cannot be created.
 HWND create_results_box(HWND parent, int id, const RECT& place, UINT dpi, COLORREF fill,
                         COLORREF text);
 
@@ -23,5 +23,9 @@ void set_results_read_only(HWND box, bool read_only);
 // Inserts UTF-8 text at the very beginning, with its emoji in the emoji font.
 void insert_results_at_start(HWND box, std::string_view utf8);
 
-// Dark scroll bars where the system offers them (uxtheme.dll, loaded on first use).
-void darken_scroll_bars(HWND box);
+// The text colour on the fill, for all text there is and to come; every character keeps its font.
+void set_results_colours(HWND box, COLORREF fill, COLORREF text);
+
+// Dark scroll bars where the system offers them (uxtheme.dll, loaded on first use), or the
+// system's own again.
+void set_dark_scroll_bars(HWND box, bool dark);

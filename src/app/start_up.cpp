@@ -4,6 +4,7 @@
 #include <string>
 
 #include "appearance.h"
+#include "system_palette.h"
 #include "talvor_checker.h"
 #include "win32/wide_text.h"
 
@@ -20,7 +21,7 @@ int show_window_until_closed(HINSTANCE instance, int show_command) {
     appearance::set_appearance_mode(appearance::Mode::dark);
     appearance::set_default_color_theme("green");
 
-    TalvorProChecker checker(instance, appearance::palette());
+    TalvorProChecker checker(instance, system_palette);
     ShowWindow(checker.window(), show_command);
     UpdateWindow(checker.window());
 

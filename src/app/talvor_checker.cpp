@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/probes.h"
@@ -27,10 +29,6 @@ constexpr const wchar_t* running_label = L"Analyzing Hardware...";
 constexpr const wchar_t* rerun_label = L"RE-RUN ANALYZER";
 // Shown after the error prefix for a failure that carries no description of its own.
 constexpr std::string_view unexplained_failure = "The analysis stopped on an unexpected failure.";
-
-constexpr appearance::Rgb frame_fill = 0x1E1E1E;
-constexpr appearance::Rgb results_fill = 0x121212;
-constexpr appearance::Rgb tip_colour = 0x2CC985;
 
 constexpr FontSpec label_font{Typeface::arial, 24, true};
 constexpr FontSpec status_font{Typeface::arial, 16, true};
@@ -64,6 +62,21 @@ UINT dpi_for(HWND window) {
     }
     const win32::WindowDc dc = win32::get_dc(window);
     return static_cast<UINT>(GetDeviceCaps(dc.get().dc, LOGPIXELSY));
+}
+
+// The window's outer size at a DPI: that DPI's client size and the frame around it at that DPI
+// (Windows 10 1607 and later, as every system that asks for it).
+std::optional<SIZE> window_size_for(UINT dpi) {
+    using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust_for_dpi = win32::module_function<AdjustForDpiFunction>(
+        GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi");
+    const layout::Size client = layout::client_size(dpi);
+    RECT frame{0, 0, client.width, client.height};
+    if (adjust_for_dpi == nullptr ||
+        !adjust_for_dpi(&frame, window_style, FALSE, window_ex_style, dpi)) {
+        return std::nullopt;
+    }
+    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
 // Sizes the window so that its client area is exactly `wanted`, whatever its frame measures.
@@ -134,7 +147,10 @@ void drop_queued_input() {
 } // namespace
 
 TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette& palette)
-    : instance_(instance), palette_(palette),
+    : TalvorProChecker(instance, [palette] { return palette; }) {}
+
+TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_source)
+    : instance_(instance), palette_source_(std::move(palette_source)), palette_(palette_source_()),
       rich_edit_library_(win32::load_system_library(results_box_library)),
       dwm_library_(win32::try_load_system_library(L"dwmapi.dll")),
       failure_status_(win32::to_wide(diagnostics::failure_status)),
@@ -185,7 +201,7 @@ void TalvorProChecker::darken_title_bar() {
     using SetAttributeFunction = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
     const auto set_attribute =
         win32::module_function<SetAttributeFunction>(dwm_library_.get(), "DwmSetWindowAttribute");
-    const BOOL dark = palette_.mode == appearance::Mode::dark;
+    const BOOL dark = palette_.mode == appearance::Mode::dark && !palette_.high_contrast;
     if (set_attribute != nullptr &&
         FAILED(set_attribute(window_, dark_title_bar_attribute, &dark, sizeof dark))) {
         set_attribute(window_, dark_title_bar_attribute_before_20h1, &dark, sizeof dark);
@@ -236,7 +252,7 @@ void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
     const layout::Rect& box = places.results;
     results_ =
         create_results_box(main_frame_, results_id, RECT{box.left, box.top, box.right, box.bottom},
-                           dpi_, colorref(results_fill), colorref(palette_.text));
+                           dpi_, colorref(palette_.results), colorref(palette_.text));
     rec_box_ = create(0, label_class_name, L"", 0, main_frame_, rec_box_id, places.rec_box);
     run_btn_ =
         create(0, button_class_name, run_label, WS_TABSTOP, window_, run_btn_id, places.run_btn);
@@ -246,16 +262,35 @@ void TalvorProChecker::apply_looks(const layout::WindowLayout& places) {
     set_label_look(label_,
                    {label_font_.get(), label_emoji_font_.get(), palette_.text, palette_.window});
     set_label_look(status_text_,
-                   {status_font_.get(), status_emoji_font_.get(), palette_.text, frame_fill});
-    set_label_look(rec_box_, {tip_font_.get(), tip_font_.get(), tip_colour, frame_fill});
+                   {status_font_.get(), status_emoji_font_.get(), palette_.text, palette_.frame});
+    set_label_look(rec_box_, {tip_font_.get(), tip_font_.get(), palette_.tip, palette_.frame});
     set_button_look(run_btn_,
                     {button_font_.get(), palette_.button, palette_.button_hover,
                      palette_.button_disabled, palette_.button_text, palette_.button_text_disabled,
-                     palette_.window, places.button_radius, layout::scale(focus_ring_width, dpi_)});
+                     palette_.button_hover_text, palette_.window, places.button_radius,
+                     layout::scale(focus_ring_width, dpi_), palette_.high_contrast});
     const layout::Rect& well = places.results_well;
-    set_frame_look(main_frame_, {frame_fill, palette_.window, places.frame_radius,
-                                 RECT{well.left, well.top, well.right, well.bottom}, results_fill,
-                                 places.results_radius});
+    set_frame_look(main_frame_, {palette_.frame, palette_.window, places.frame_radius,
+                                 RECT{well.left, well.top, well.right, well.bottom},
+                                 palette_.results, places.results_radius});
+}
+
+void TalvorProChecker::follow_palette() {
+    const appearance::Palette latest = palette_source_();
+    if (latest == palette_) {
+        return; // most setting changes leave the colours alone
+    }
+    palette_ = latest;
+    window_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.window)));
+    darken_title_bar();
+    apply_looks(lay_out_at(dpi_));
+    set_results_colours(results_, colorref(palette_.results), colorref(palette_.text));
+    if (scroll_bars_dark_ && palette_.high_contrast) {
+        set_dark_scroll_bars(results_, false);
+        scroll_bars_dark_ = false;
+    }
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void TalvorProChecker::apply_dpi(UINT dpi) {
@@ -279,8 +314,8 @@ void TalvorProChecker::run_pro_check() {
     SetWindowTextW(run_btn_, running_label);
     set_results_read_only(results_, false);
     SetWindowTextW(results_, L"");
-    if (!scroll_bars_dark_) {
-        darken_scroll_bars(results_); // it has had no scroll bar to darken before
+    if (!scroll_bars_dark_ && !palette_.high_contrast) {
+        set_dark_scroll_bars(results_, true); // it has had no scroll bar to darken before
         scroll_bars_dark_ = true;
     }
 
@@ -377,6 +412,20 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
         GetClientRect(window_, &client);
         FillRect(reinterpret_cast<HDC>(wparam), &client, window_brush_.get());
         return 1;
+    }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE: // High Contrast switched on or off arrives as a setting change
+        follow_palette();
+        break;
+    case WM_GETDPISCALEDSIZE: {
+        // The exact size for the new DPI, where Windows would scale the frame linearly: its
+        // WM_DPICHANGED rectangle is then already right, and the window is sized once.
+        const std::optional<SIZE> size = window_size_for(static_cast<UINT>(wparam));
+        if (!size) {
+            return FALSE;
+        }
+        *reinterpret_cast<SIZE*>(lparam) = *size;
+        return TRUE;
     }
     case WM_DPICHANGED: {
         // Where the system suggests, at exactly the client size that the new DPI asks for.

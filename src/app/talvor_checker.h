@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "appearance.h"
@@ -24,7 +25,13 @@ class TalvorProChecker {
         run_btn_id = IDC_RUN_BTN,
     };
 
-    // Builds the window, hidden, in the given colours. Throws std::runtime_error when it cannot.
+    // Where the window's colours come from; asked again when the system's colours or settings
+    // change, so that switching High Contrast on or off shows at once.
+    using PaletteSource = std::function<appearance::Palette()>;
+
+    // Builds the window, hidden, in the source's colours. Throws std::exception when it cannot.
+    TalvorProChecker(HINSTANCE instance, PaletteSource palette_source);
+    // The same in fixed colours.
     TalvorProChecker(HINSTANCE instance, const appearance::Palette& palette);
     ~TalvorProChecker();
     TalvorProChecker(const TalvorProChecker&) = delete;
@@ -47,6 +54,8 @@ class TalvorProChecker {
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
     void darken_title_bar();
+    // Takes the source's colours where they changed, and repaints everything in them.
+    void follow_palette();
     // Creates the fonts for the DPI and places the widgets by what they measure.
     layout::WindowLayout lay_out_at(UINT dpi);
     void create_widgets(const layout::WindowLayout& places);
@@ -58,6 +67,7 @@ class TalvorProChecker {
     void restore_focus();
 
     HINSTANCE instance_;
+    PaletteSource palette_source_;
     appearance::Palette palette_;
     win32::Module rich_edit_library_;
     win32::Module dwm_library_;

@@ -167,30 +167,36 @@ struct Button {
 
     void paint(HWND button, HDC dc, const RECT& client) const {
         const bool disabled = !IsWindowEnabled(button);
-        const appearance::Rgb face = disabled             ? look.disabled_fill
-                                     : (hover || pressed) ? look.hover_fill
-                                                          : look.fill;
+        const bool hot = !disabled && (hover || pressed);
+        const appearance::Rgb face = disabled ? look.disabled_fill
+                                     : hot    ? look.hover_fill
+                                              : look.fill;
+        const appearance::Rgb text = disabled ? look.disabled_text
+                                     : hot    ? look.hover_text
+                                              : look.text;
         fill_rounded_rect(dc, client, look.corner_radius, colorref(face),
                           colorref(look.background));
 
         RECT box = client;
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, colorref(disabled ? look.disabled_text : look.text));
+        SetTextColor(dc, colorref(text));
         {
             const win32::Selection font = win32::select_object(dc, look.font);
             DrawTextW(dc, window_text(button).c_str(), -1, &box,
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
 
-        // A solid ring inside the edge, in whichever of white and black stands out from the fill.
+        // A solid ring inside the edge: in High Contrast in the text's colour, which the theme
+        // sets apart from the fill; otherwise whichever of white and black stands out more.
         const bool focus_shown =
             (SendMessageW(button, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0;
         if (GetFocus() == button && focus_shown) {
             const int width = look.focus_ring_width;
             RECT ring = client;
             InflateRect(&ring, -2 * width, -2 * width);
-            const win32::UniqueOwner<win32::GdiObjectTraits<HPEN>> pen(
-                CreatePen(PS_INSIDEFRAME, width, colorref(appearance::focus_ring_colour(face))));
+            const win32::UniqueOwner<win32::GdiObjectTraits<HPEN>> pen(CreatePen(
+                PS_INSIDEFRAME, width,
+                colorref(look.ring_in_text_colour ? text : appearance::focus_ring_colour(face))));
             const win32::Selection selected_pen = win32::select_object(dc, pen.get());
             const win32::Selection no_fill = win32::select_object(dc, GetStockObject(NULL_BRUSH));
             const int round = look.corner_radius;

@@ -27,9 +27,11 @@ struct ButtonLook {
     appearance::Rgb disabled_fill = 0;
     appearance::Rgb text = 0;
     appearance::Rgb disabled_text = 0;
+    appearance::Rgb hover_text = 0; // on hover_fill
     appearance::Rgb background = 0; // around the rounded corners
     int corner_radius = 0;
     int focus_ring_width = 1;
+    bool ring_in_text_colour = false; // High Contrast: the focus ring in the text's colour
 };
 
 // A rounded panel with a rounded well inside it, in the frame's client coordinates.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "win32/failure.h"
+#include "win32/job_containment.h"
 #include "win32/owners.h"
 
 namespace win32 {
@@ -201,10 +202,28 @@ ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t l
     }
 }
 
-// Ends the shell and everything it started, and sees the shell gone.
+// Ends the shell and everything it started, or the shell alone where it runs without a job, and
+// sees the shell gone.
 void end_tree(HANDLE job, HANDLE process) {
-    TerminateJobObject(job, 1);
+    if (job != nullptr) {
+        TerminateJobObject(job, 1);
+    } else {
+        TerminateProcess(process, 1);
+    }
     WaitForSingleObject(process, 5000);
+}
+
+// The job that this process runs in, if any, as far as the runner cares.
+OuterJob outer_job() {
+    BOOL in_job = FALSE;
+    if (!IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) || !in_job) {
+        return {};
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    const bool read = QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                                sizeof limits, nullptr) != FALSE;
+    return {true,
+            read && (limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_BREAKAWAY_OK) != 0};
 }
 
 } // namespace
@@ -230,19 +249,30 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     startup.StartupInfo.hStdOutput = pipe.write.get();
     startup.lpAttributeList = inherit.list();
 
+    // Inside someone else's job, out of it where that job allows, so that ours can take the shell.
+    const OuterJob outer = outer_job();
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(shell.c_str(), arguments.data(), nullptr, nullptr, TRUE,
                         CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                            EXTENDED_STARTUPINFO_PRESENT,
+                            EXTENDED_STARTUPINFO_PRESENT |
+                            (should_break_away(outer) ? CREATE_BREAKAWAY_FROM_JOB : 0),
                         environment.data(), directory.c_str(), &startup.StartupInfo, &started)) {
         throw Failure(describe_last_error("Could not start the command interpreter"));
     }
     UniqueHandle process(started.hProcess);
     UniqueHandle thread(started.hThread);
-    if (!AssignProcessToJobObject(job.get(), process.get())) {
+    const bool assigned = AssignProcessToJobObject(job.get(), process.get()) != FALSE;
+    switch (containment_after_assignment(assigned, outer)) {
+    case Containment::own_job:
+        break;
+    case Containment::no_job:
+        job.reset(); // the outer job refuses nesting: the shell alone is ended at the bound
+        break;
+    case Containment::failure: {
         const std::string description = describe_last_error("Could not run the command in a job");
         TerminateProcess(process.get(), 1);
         throw Failure(description);
+    }
     }
     ResumeThread(thread.get());
     thread.reset();

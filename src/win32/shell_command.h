@@ -19,8 +19,9 @@ struct ShellResult {
 // Hands command_line to the system's cmd.exe and waits for it, capturing its standard output.
 // The shell and everything it starts run in a job that is ended when the call returns, so past
 // time_limit (timed_out), past output_limit bytes of output (overflowed) or on any other path
-// nothing is left running. Throws Failure when the shell cannot be started, or when waiting
-// for it or reading its output fails.
+// nothing is left running. Inside someone else's job that allows no nesting and no breakaway,
+// the shell runs without a job and it alone is ended on those paths. Throws Failure when the
+// shell cannot be started, or when waiting for it or reading its output fails.
 ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit,
                               std::size_t output_limit);
 

@@ -77,5 +77,70 @@ TEST_F(Appearance, FocusRingStandsOutFromEveryButtonFill) {
     }
 }
 
+// In High Contrast every part takes the system colour meant for it, so each one follows the
+// user's theme: eight distinct colours show which part took which.
+TEST(HighContrastPalette, EachPartTakesItsSystemColour) {
+    const SystemColours system{0x000001, 0x000002, 0x000003, 0x000004,
+                               0x000005, 0x000006, 0x000007, 0x000008};
+    const Palette colours = high_contrast_palette(system);
+    EXPECT_TRUE(colours.high_contrast);
+    EXPECT_EQ(colours.mode, Mode::light) << "no dark title bar over the theme's";
+    const struct {
+        const char* part;
+        Rgb colour;
+        Rgb expected;
+    } parts[] = {
+        {"window", colours.window, system.window},
+        {"text", colours.text, system.window_text},
+        {"frame", colours.frame, system.window},
+        {"results", colours.results, system.window},
+        {"tip", colours.tip, system.hot_light},
+        {"button", colours.button, system.button_face},
+        {"button text", colours.button_text, system.button_text},
+        {"button hover", colours.button_hover, system.highlight},
+        {"button hover text", colours.button_hover_text, system.highlight_text},
+        {"button disabled", colours.button_disabled, system.button_face},
+        {"button disabled text", colours.button_text_disabled, system.gray_text},
+    };
+    for (const auto& part : parts) {
+        EXPECT_EQ(part.colour, part.expected) << part.part;
+    }
+}
+
+// With Windows' own High Contrast themes, every text stands out from what it is drawn on.
+TEST(HighContrastPalette, TextStandsOutInWindowsThemes) {
+    const struct {
+        const char* theme;
+        SystemColours system;
+    } themes[] = {
+        {"High Contrast Black",
+         {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F}},
+        {"High Contrast White",
+         {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0x37006E, 0xFFFFFF, 0x00009F, 0x600000}},
+        {"High Contrast #1",
+         {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x008000, 0xFFFFFF, 0xFFFF00, 0x00FF00}},
+    };
+    for (const auto& theme : themes) {
+        const Palette colours = high_contrast_palette(theme.system);
+        const struct {
+            const char* pair;
+            Rgb text;
+            Rgb fill;
+        } pairs[] = {
+            {"text on the window", colours.text, colours.window},
+            {"tip on the frame", colours.tip, colours.frame},
+            {"text on the results", colours.text, colours.results},
+            {"button text", colours.button_text, colours.button},
+            {"button hover text", colours.button_hover_text, colours.button_hover},
+            {"disabled button text", colours.button_text_disabled, colours.button_disabled},
+        };
+        for (const auto& pair : pairs) {
+            EXPECT_GE(contrast_ratio(pair.text, pair.fill), 4.5)
+                << theme.theme << ": " << pair.pair << std::hex << " " << pair.text << " on "
+                << pair.fill;
+        }
+    }
+}
+
 } // namespace
 } // namespace appearance

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -94,6 +97,34 @@ TEST(ReportJson, DevicesKeepTheirRowsWithNullForWhatCouldNotBeRead) {
     EXPECT_EQ(failed["status"], "complete");
     EXPECT_TRUE(failed["devices"].is_null());
     EXPECT_EQ(failed["devices_error"], "no devices");
+}
+
+// Windows PowerShell and cmd read a program's output in the console's code page, so the JSON is
+// pure ASCII: the report's marks and a device named with umlauts and an emoji come through as
+// escapes that every JSON reader decodes to the same text.
+TEST(ReportJson, IsPureAsciiThatDecodesToTheSameText) {
+    diagnostics::AudioDeviceDetail kitchen;
+    kitchen.id = "{0.0.0.00000000}.{k\xC3\xBC}";
+    kitchen.name = "K\xC3\xBC"
+                   "chenlautsprecher Gr\xC3\xB6\xC3\x9F"
+                   "e \xF0\x9F\x94\x8A";
+    const DeviceListing listing{{kitchen}, ""};
+    for (const std::string& text :
+         {complete_json(outcome(), &listing), failed_json("Fehler: \xE2\x9D\x8C", &listing)}) {
+        const auto beyond_ascii = std::find_if(
+            text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; });
+        EXPECT_EQ(beyond_ascii, text.end())
+            << "byte " << (beyond_ascii - text.begin()) << " is not ASCII in:\n"
+            << text;
+        const json object = json::parse(text);
+        EXPECT_EQ(object["devices"][0]["name"], *kitchen.name);
+        EXPECT_EQ(object["devices"][0]["id"], kitchen.id);
+    }
+    const std::string complete = complete_json(outcome(), &listing);
+    EXPECT_NE(complete.find("\"K\\u00fcchenlautsprecher Gr\\u00f6\\u00dfe \\ud83d\\udd0a\""),
+              std::string::npos)
+        << complete;
+    EXPECT_EQ(json::parse(complete)["report"], outcome().report) << "the report's mark";
 }
 
 } // namespace

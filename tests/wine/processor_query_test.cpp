@@ -209,5 +209,70 @@ TEST_F(ProcessorQuery, ScriptPlantedInTheCurrentFolderDoesNotRun) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// Launchers and sandboxes run programs inside jobs of their own. Run on its own with
+// TALVOR_OUTER_JOB set, since a process never leaves a job: "plain" puts this test process in a
+// job that allows no breakaway, "breakaway" in one that does.
+class ProcessorQueryInsideAJob : public ProcessorQuery {
+  protected:
+    static void SetUpTestSuite() {
+        const std::wstring kind = test_support::variable(L"TALVOR_OUTER_JOB");
+        if (kind.empty()) {
+            return;
+        }
+        static const HANDLE outer = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            kind == L"breakaway" ? JOB_OBJECT_LIMIT_BREAKAWAY_OK : 0;
+        SetInformationJobObject(outer, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        AssignProcessToJobObject(outer, GetCurrentProcess());
+    }
+
+    void SetUp() override {
+        kind_ = test_support::variable(L"TALVOR_OUTER_JOB");
+        if (kind_.empty()) {
+            GTEST_SKIP() << "runs with TALVOR_OUTER_JOB set";
+        }
+        BOOL in_job = FALSE;
+        ASSERT_TRUE(IsProcessInJob(GetCurrentProcess(), nullptr, &in_job) && in_job)
+            << "the test process is in no job";
+    }
+
+    bool breakaway() const { return kind_ == L"breakaway"; }
+
+  private:
+    std::wstring kind_;
+};
+
+TEST_F(ProcessorQueryInsideAJob, NameStillComes) {
+    install_fixture(print_line("Genuine CPU\r\n"));
+    EXPECT_EQ(get_cpu_name(), "Genuine CPU");
+}
+
+// Out of a job that allows breakaway the runner's own job holds the shell and ends its whole
+// tree; in one that allows neither nesting nor breakaway the shell is ended alone.
+TEST_F(ProcessorQueryInsideAJob, HangIsEndedAtTheBound) {
+    for (const std::chrono::seconds time_limit : {1s, 4s}) {
+        TemporaryFolder scratch;
+        const std::filesystem::path pid_file = scratch.path() / "helper.pid";
+        install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
+
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(query_failure(time_limit), "The processor query timed out after " +
+                                                 std::to_string(time_limit.count()) + " s.");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, time_limit + 9s);
+        const unsigned long pid = helper_pid(pid_file);
+        if (pid == 0 && time_limit != 4s) {
+            continue; // not started yet on a busy machine: again with a longer limit
+        }
+        if (breakaway()) {
+            expect_ended(pid_file);
+        } else if (const HANDLE left = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+            TerminateProcess(left, 1); // the shell's child outlives it here: the test ends it
+            CloseHandle(left);
+        }
+        break;
+    }
+}
+
 } // namespace
 } // namespace diagnostics

@@ -123,6 +123,42 @@ TEST_F(WindowScaling, FollowsTheDisplayScaling) {
     expect_laid_out_for(GetDpiForWindow(window()));
 }
 
+// Before it moves the window to a monitor of another scaling, Windows asks for its size there:
+// the answer is that DPI's client size in that DPI's frame, so the rectangle that comes with
+// WM_DPICHANGED is already right.
+TEST_F(WindowScaling, AnswersItsExactSizeForEveryDpi) {
+    struct Case {
+        UINT dpi;
+        LONG client_width;
+        LONG client_height;
+    };
+    const Case cases[] = {{96, 600, 550}, {120, 750, 688}, {144, 900, 825}, {192, 1200, 1100}};
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_STYLE));
+    const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_EXSTYLE));
+    for (const Case& c : cases) {
+        SIZE size{};
+        ASSERT_TRUE(
+            SendMessageW(window(), WM_GETDPISCALEDSIZE, c.dpi, reinterpret_cast<LPARAM>(&size)))
+            << c.dpi << " DPI: no size given";
+        RECT frame{0, 0, c.client_width, c.client_height};
+        AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, c.dpi);
+        EXPECT_EQ(size.cx, frame.right - frame.left) << c.dpi << " DPI";
+        EXPECT_EQ(size.cy, frame.bottom - frame.top) << c.dpi << " DPI";
+
+        RECT suggested{};
+        GetWindowRect(window(), &suggested);
+        suggested.right = suggested.left + size.cx;
+        suggested.bottom = suggested.top + size.cy;
+        SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        pump();
+        RECT client{};
+        GetClientRect(window(), &client);
+        EXPECT_EQ(client.right, c.client_width) << c.dpi << " DPI";
+        EXPECT_EQ(client.bottom, c.client_height) << c.dpi << " DPI";
+    }
+}
+
 TEST_F(WindowScaling, DpiChangeScalesAgainAndKeepsTheEmojiFont) {
     run();
     const UINT dpi = GetDpiForWindow(window()) == 192 ? 96 : 192;

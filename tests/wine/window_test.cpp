@@ -99,6 +99,60 @@ TEST_F(Window, ReportShowsInAFixedPitchFace) {
     }
 }
 
+// The colour that a control shows at a point of its client area, once everything is painted.
+appearance::Rgb shown_colour(HWND control, int x, int y) {
+    RedrawWindow(GetAncestor(control, GA_ROOT), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const HDC dc = GetDC(control);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(control, dc);
+    return (appearance::Rgb{GetRValue(colour)} << 16) | (appearance::Rgb{GetGValue(colour)} << 8) |
+           appearance::Rgb{GetBValue(colour)};
+}
+
+// Wine cannot switch High Contrast on, so the window gets the system's colours from a source of
+// the test's; a change of system colours makes it ask again.
+TEST_F(Window, HighContrastDrawsInTheSystemsColoursAndFollowsTheirChanges) {
+    appearance::Palette current = appearance::high_contrast_palette(
+        {0x101010, 0xF0F0F0, 0x203060, 0xFFFF80, 0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F});
+    checker_.reset();
+    checker_ = std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr),
+                                                  [&current] { return current; });
+    ShowWindow(window(), SW_SHOWNOACTIVATE);
+    pump();
+
+    const auto expect_shown_in = [this](const appearance::Palette& colours, const char* when) {
+        const HWND button = control(TalvorProChecker::run_btn_id);
+        const HWND frame = control(TalvorProChecker::main_frame_id);
+        const HWND results = control(TalvorProChecker::results_id);
+        RECT button_box{};
+        GetClientRect(button, &button_box);
+        RECT frame_box{};
+        GetClientRect(frame, &frame_box);
+        const struct {
+            const char* part;
+            appearance::Rgb shown;
+            appearance::Rgb expected;
+        } parts[] = {
+            {"window", shown_colour(window(), 3, 3), colours.window},
+            {"button", shown_colour(button, button_box.right / 2, 2), colours.button},
+            {"frame", shown_colour(frame, frame_box.right / 2, 3), colours.frame},
+            {"results", shown_colour(results, 2, 2), colours.results},
+        };
+        for (const auto& part : parts) {
+            EXPECT_EQ(part.shown, part.expected)
+                << when << ": " << part.part << std::hex << " shows " << part.shown;
+        }
+    };
+    expect_shown_in(current, "at start");
+
+    current = appearance::high_contrast_palette(
+        {0xFFFFFF, 0x000000, 0xE0E0F0, 0x000000, 0x37006E, 0xFFFFFF, 0x00009F, 0x600000});
+    SendMessageW(window(), WM_SYSCOLORCHANGE, 0, 0);
+    pump();
+    expect_shown_in(current, "after the system's colours changed");
+}
+
 TEST_F(Window, SecondRunShowsOnlyTheLatestReport) {
     const std::wstring other_cpu = L"Intel(R) Core(TM) i5-13400";
     {

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the two programs for release and packs them into
+# BUILD_DIR/TalvorProDiagnostic-<version>-win64.zip, with SHA256SUMS beside it. The same commit
+# gives the same bytes whichever folder it is built in: no build folder and no link time in the
+# executables, and the zip's entries in a fixed order, dated by the commit (SOURCE_DATE_EPOCH
+# where there is no git history, as in an exported tree).
+#   scripts/release.sh [BUILD_DIR]   build/release by default
+set -eu
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${1:-build/release}")
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja --toolchain "$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DTALVOR_BUILD_TESTS=OFF -DTALVOR_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build "$build" --target talvor_checker talvor-report >/dev/null
+
+version=$(sed -nE 's/^project\(TalvorProDiagnostic VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
+archive=TalvorProDiagnostic-$version-win64.zip
+stage=$build/package
+rm -rf "$stage" "$build/$archive" "$build/SHA256SUMS"
+mkdir -p "$stage"
+for program in talvor_checker.exe talvor-report.exe; do
+    cp "$build/src/$program" "$stage/"
+    chmod 644 "$stage/$program"
+    touch -d "@$epoch" "$stage/$program"
+done
+# -X: no owner or extra time fields; zip stores local times, so the zone is fixed.
+(cd "$stage" && TZ=UTC zip -X -D -q "../$archive" talvor_checker.exe talvor-report.exe)
+(cd "$build" && sha256sum "$archive" >SHA256SUMS)
+echo "$build/$archive"
+cat "$build/SHA256SUMS"

@@ -1,0 +1,16 @@
+#include "win32/job_containment.h"
+
+namespace win32 {
+
+bool should_break_away(OuterJob outer) {
+    return outer.present && outer.breakaway_allowed;
+}
+
+Containment containment_after_assignment(bool assigned, OuterJob outer) {
+    if (assigned) {
+        return Containment::own_job;
+    }
+    return outer.present ? Containment::no_job : Containment::failure;
+}
+
+} // namespace win32

@@ -1,0 +1,26 @@
+// The window as a user with Windows' "High Contrast Black" theme sees it, for screenshots: Wine
+// cannot switch High Contrast on, so this program hands the window the theme's system colours.
+// Runs until the window is closed.
+
+#include <windows.h>
+
+#include "appearance.h"
+#include "talvor_checker.h"
+#include "win32/system_library.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
+    win32::load_libraries_from_system_directory_only();
+    const appearance::SystemColours high_contrast_black{0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF,
+                                                        0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F};
+    TalvorProChecker checker(instance, appearance::high_contrast_palette(high_contrast_black));
+    ShowWindow(checker.window(), show_command);
+    UpdateWindow(checker.window());
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (!checker.handle_dialog_keys(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return 0;
+}
