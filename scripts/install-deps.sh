@@ -14,10 +14,11 @@ as_root() {
 }
 
 packages=(
-    cmake ninja-build g++ googletest clang libclang-rt-14-dev nlohmann-json3-dev unicode-data
+    cmake ninja-build g++ googletest clang libclang-rt-14-dev nlohmann-json3-dev libeigen3-dev
+    unicode-data
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
-    pulseaudio pulseaudio-utils
+    pulseaudio pulseaudio-utils swh-plugins
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
     zip
 )

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // What the console companion's command line asks for. Without arguments it runs the diagnostic
 // and prints the report; the options it knows are the usual ones of a command-line tool and two
@@ -16,15 +19,20 @@ enum class ReportCommand {
 
 struct ReportRequest {
     ReportCommand command = ReportCommand::run;
-    bool devices = false; // --devices: every audio endpoint in detail as well
-    bool json = false;    // --json: one JSON object instead of the text
+    bool devices = false;                  // --devices: every audio endpoint in detail as well
+    bool json = false;                     // --json: one JSON object instead of the text
+    bool measure_sync = false;             // --measure-sync: when each speaker is heard, measured
+    std::vector<std::string> speakers;     // --speakers "A,B": the outputs to measure
+    std::optional<std::string> microphone; // --microphone NAME: the capture device to listen with
 };
 
-// --help and --version stand alone; --devices and --json may come together, each once.
+// --help and --version stand alone; --devices, --json and --measure-sync may come together, each
+// once; --speakers and --microphone take the next argument and go with --measure-sync only.
 ReportRequest parse_report_arguments(std::span<const std::string_view> arguments);
 
 inline constexpr std::string_view report_usage =
     "Usage: talvor-report [--devices] [--json]\n"
+    "                     [--measure-sync [--speakers \"A,B\"] [--microphone NAME]]\n"
     "       talvor-report --help | --version\n"
     "\n"
     "Runs the Talvor Pro Diagnostic and prints its report and tip, as the window shows them.\n"
@@ -34,8 +42,15 @@ inline constexpr std::string_view report_usage =
     "                  connection, mix format, device period and whether loopback opens\n"
     "  --json          print one JSON object (ASCII, with \\u escapes) instead of the text, on\n"
     "                  standard output\n"
+    "  --measure-sync  measure when each speaker is heard: plays a short test sweep at a modest\n"
+    "                  level on each active output in turn, 5 times each, and listens with the\n"
+    "                  default microphone; prints each speaker's offset from the earliest and\n"
+    "                  the delay to add so that all are heard together\n"
+    "  --speakers LIST only these outputs, by name, separated by commas\n"
+    "  --microphone NAME  listen with this capture device instead\n"
     "  -h, --help, /?  show this help\n"
     "  --version       show the program's version\n"
     "\n"
-    "Exit status: 0 with a report, 1 when the analysis failed or the output could not be\n"
-    "written, 2 for a wrong argument.\n";
+    "Exit status: 0 with a report (and every measured speaker heard), 1 when the analysis\n"
+    "failed, a speaker was not heard or the output could not be written, 2 for a wrong\n"
+    "argument or a name that no active device has.\n";

@@ -35,7 +35,35 @@ ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
 // replacement character stands in rather than the output failing. Every character beyond ASCII
 // is written as a \u escape: Windows PowerShell and cmd decode a program's output in the
 // console's code page, which would garble UTF-8, while every JSON reader decodes the escapes.
-std::string dump(ordered_json object, const DeviceListing* listing) {
+ordered_json endpoint_json(const diagnostics::AudioEndpointName& endpoint) {
+    ordered_json object;
+    object["id"] = endpoint.id;
+    object["name"] = endpoint.name;
+    return object;
+}
+
+ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
+    ordered_json object;
+    object["microphone"] = endpoint_json(sync.microphone);
+    object["speakers"] = ordered_json::array();
+    for (std::size_t i = 0; i < sync.speakers.size(); ++i) {
+        const diagnostics::SpeakerMeasurement& speaker = sync.speakers[i];
+        const bool heard = speaker.error.empty() && speaker.timing.heard;
+        ordered_json row = endpoint_json(speaker.speaker);
+        row["heard"] = heard;
+        row["offset_ms"] = i < sync.plan.offset_ms.size() ? or_null(sync.plan.offset_ms[i])
+                                                          : ordered_json(nullptr);
+        row["spread_ms"] = heard ? ordered_json(speaker.timing.spread_ms) : nullptr;
+        row["confidence"] = heard ? ordered_json(speaker.timing.confidence) : nullptr;
+        row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
+        object["speakers"].push_back(std::move(row));
+    }
+    object["spread_ms"] = sync.plan.spread_ms;
+    return object;
+}
+
+std::string dump(ordered_json object, const DeviceListing* listing,
+                 const diagnostics::SyncMeasurement* sync) {
     if (listing != nullptr && listing->error.empty()) {
         object["devices"] = ordered_json::array();
         for (const diagnostics::AudioDeviceDetail& device : listing->devices) {
@@ -45,13 +73,16 @@ std::string dump(ordered_json object, const DeviceListing* listing) {
         object["devices"] = nullptr;
         object["devices_error"] = listing->error;
     }
+    if (sync != nullptr) {
+        object["sync"] = sync_json(*sync);
+    }
     return object.dump(2, ' ', true, ordered_json::error_handler_t::replace) + "\n";
 }
 
 } // namespace
 
 std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
-                          const DeviceListing* devices) {
+                          const DeviceListing* devices, const diagnostics::SyncMeasurement* sync) {
     ordered_json object;
     object["status"] = "complete";
     object["os_info"] = outcome.facts.os_info;
@@ -64,12 +95,13 @@ std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
     object["potential_lag"] = outcome.forecast.potential_lag;
     object["tip"] = outcome.tip;
     object["report"] = outcome.report;
-    return dump(std::move(object), devices);
+    return dump(std::move(object), devices, sync);
 }
 
-std::string failed_json(std::string_view description, const DeviceListing* devices) {
+std::string failed_json(std::string_view description, const DeviceListing* devices,
+                        const diagnostics::SyncMeasurement* sync) {
     ordered_json object;
     object["status"] = "failed";
     object["error"] = std::string(description);
-    return dump(std::move(object), devices);
+    return dump(std::move(object), devices, sync);
 }

@@ -5,12 +5,15 @@
 
 #include "device_listing.h"
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/sync_measurement.h"
 
 // The console companion's --json output: one JSON object per run (docs/json.md).
 
 // {"status": "complete", the run's values...}, with "devices" where a listing is given: its rows,
-// or null with "devices_error".
+// or null with "devices_error"; and "sync" where a measurement is given.
 std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
-                          const DeviceListing* devices = nullptr);
-// {"status": "failed", "error": description}, with "devices" as above.
-std::string failed_json(std::string_view description, const DeviceListing* devices = nullptr);
+                          const DeviceListing* devices = nullptr,
+                          const diagnostics::SyncMeasurement* sync = nullptr);
+// {"status": "failed", "error": description}, with "devices" and "sync" as above.
+std::string failed_json(std::string_view description, const DeviceListing* devices = nullptr,
+                        const diagnostics::SyncMeasurement* sync = nullptr);

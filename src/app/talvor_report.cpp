@@ -1,9 +1,12 @@
 // Console companion of the window: runs the same diagnostic and prints the report and tip, or
 // the error line, for scripts and for machines without a display. --devices adds every audio
-// endpoint in detail; --json prints one JSON object instead of the text.
+// endpoint in detail; --measure-sync measures when each speaker is heard through the microphone;
+// --json prints one JSON object instead of the text.
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,10 +17,12 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
+#include "diagnostics/sync_measurement.h"
 #include "diagnostics/terminal_text.h"
 #include "report_arguments.h"
 #include "report_json.h"
 #include "win32/failure.h"
+#include "win32/owners.h"
 #include "win32/system_library.h"
 #include "win32/wide_text.h"
 
@@ -67,7 +72,125 @@ DeviceListing survey_devices() {
     return survey;
 }
 
+// Set by Ctrl+C, Ctrl+Break or the console closing: the measurement ends every stream at once.
+std::atomic<bool> stop_requested{false};
+win32::UniqueHandle measurement_ended; // signalled once no stream of the measurement is left
+
+BOOL WINAPI on_console_event(DWORD) {
+    stop_requested = true;
+    // For a closing console Windows ends the process when this returns: not before the streams.
+    if (measurement_ended) {
+        WaitForSingleObject(measurement_ended.get(), 5000);
+    }
+    return TRUE;
+}
+
+std::string quoted_names(const std::vector<diagnostics::AudioEndpointName>& endpoints) {
+    std::string names;
+    for (const diagnostics::AudioEndpointName& endpoint : endpoints) {
+        names += (names.empty() ? "\"" : ", \"") +
+                 escape_terminal_controls(endpoint.name, LineFeeds::escape) + "\"";
+    }
+    return names.empty() ? "none" : names;
+}
+
+// What the measurement plays on and listens with, or the exit status where the names given do
+// not name active devices (2) or there is nothing to listen with (1).
+struct SyncSetup {
+    std::vector<diagnostics::AudioEndpointName> speakers;
+    diagnostics::AudioEndpointName microphone;
+};
+
+int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
+    diagnostics::SyncEndpoints endpoints;
+    try {
+        endpoints = diagnostics::list_sync_endpoints();
+    } catch (const std::exception& failure) {
+        write_text(STD_ERROR_HANDLE, "The audio devices could not be listed for the measurement: " +
+                                         for_terminal(failure.what(), LineFeeds::escape) + "\n");
+        return 1;
+    }
+    for (const std::string& name : request.speakers) {
+        if (!diagnostics::choose_speakers(endpoints.outputs, {name})) {
+            write_text(STD_ERROR_HANDLE, "talvor-report: no active output is named \"" +
+                                             for_terminal(name, LineFeeds::escape) +
+                                             "\". The active outputs are: " +
+                                             quoted_names(endpoints.outputs) + ".\n");
+            return 2;
+        }
+    }
+    setup.speakers = *diagnostics::choose_speakers(endpoints.outputs, request.speakers);
+    if (request.microphone) {
+        const auto named = diagnostics::choose_speakers(endpoints.captures, {*request.microphone});
+        if (!named) {
+            write_text(STD_ERROR_HANDLE, "talvor-report: no active capture device is named \"" +
+                                             for_terminal(*request.microphone, LineFeeds::escape) +
+                                             "\". The active capture devices are: " +
+                                             quoted_names(endpoints.captures) + ".\n");
+            return 2;
+        }
+        setup.microphone = named->front();
+    } else if (endpoints.default_capture) {
+        setup.microphone = *endpoints.default_capture;
+    } else {
+        write_text(STD_ERROR_HANDLE, "No microphone or other capture device was found, so no "
+                                     "speaker can be heard.\n");
+        return 1;
+    }
+    if (setup.speakers.empty()) {
+        write_text(STD_ERROR_HANDLE, "No active output device was found to measure.\n");
+        return 1;
+    }
+    return 0;
+}
+
+// Plays and listens; nullopt (with the reason on standard error) where it could not.
+std::optional<diagnostics::SyncMeasurement> measure(const SyncSetup& setup) {
+    measurement_ended = win32::UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    std::optional<diagnostics::SyncMeasurement> measurement;
+    try {
+        measurement = diagnostics::measure_sync(
+            setup.speakers, setup.microphone,
+            [&] {
+                write_text(STD_ERROR_HANDLE, diagnostics::sync_announcement(setup.speakers.size(),
+                                                                            setup.microphone.name));
+            },
+            stop_requested);
+    } catch (const std::exception& failure) {
+        write_text(STD_ERROR_HANDLE, "The measurement failed: " +
+                                         for_terminal(failure.what(), LineFeeds::escape) + "\n");
+    }
+    SetEvent(measurement_ended.get());
+    if (stop_requested) {
+        write_text(STD_ERROR_HANDLE, "The measurement was stopped; no test sound plays.\n");
+        return std::nullopt;
+    }
+    return measurement;
+}
+
+bool every_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
+    return std::all_of(measurement.speakers.begin(), measurement.speakers.end(),
+                       [](const diagnostics::SpeakerMeasurement& speaker) {
+                           return speaker.error.empty() && speaker.timing.heard;
+                       });
+}
+
+bool no_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
+    return std::none_of(measurement.speakers.begin(), measurement.speakers.end(),
+                        [](const diagnostics::SpeakerMeasurement& speaker) {
+                            return speaker.error.empty() && speaker.timing.heard;
+                        });
+}
+
 int run(const ReportRequest& request, StandardOutput& out) {
+    // Names that name no active device are found before anything runs or plays.
+    SyncSetup setup;
+    if (request.measure_sync) {
+        if (const int status = prepare_sync(request, setup); status != 0) {
+            return status;
+        }
+    }
     const std::string os_info = diagnostics::get_exact_os();
     std::optional<diagnostics::DiagnosticOutcome> outcome;
     std::string error;
@@ -79,12 +202,23 @@ int run(const ReportRequest& request, StandardOutput& out) {
     // The devices' detail is gathered on its own: only the report's facts decide the run.
     const std::optional<DeviceListing> devices =
         request.devices ? std::optional<DeviceListing>(survey_devices()) : std::nullopt;
+    std::optional<diagnostics::SyncMeasurement> sync;
+    if (request.measure_sync) {
+        sync = measure(setup);
+        if (!sync) {
+            return 1;
+        }
+    }
+    const bool all_heard = !sync || every_speaker_heard(*sync);
+    const int status = outcome && all_heard ? 0 : 1;
 
     if (request.json) {
         const DeviceListing* listing = devices ? &*devices : nullptr;
+        const diagnostics::SyncMeasurement* measured = sync ? &*sync : nullptr;
         // JSON escapes every control character itself.
-        out.write(outcome ? complete_json(*outcome, listing) : failed_json(error, listing));
-        return outcome ? 0 : 1;
+        out.write(outcome ? complete_json(*outcome, listing, measured)
+                          : failed_json(error, listing, measured));
+        return status;
     }
     if (outcome) {
         out.write(for_terminal(outcome->report + "\n\n" + outcome->tip + "\n"));
@@ -102,7 +236,14 @@ int run(const ReportRequest& request, StandardOutput& out) {
                                              "\n");
         }
     }
-    return outcome ? 0 : 1;
+    if (sync) {
+        out.write("\n");
+        out.write(diagnostics::sync_table(*sync));
+        if (no_speaker_heard(*sync)) {
+            write_text(STD_ERROR_HANDLE, std::string(diagnostics::nothing_heard_hint) + "\n");
+        }
+    }
+    return status;
 }
 
 } // namespace

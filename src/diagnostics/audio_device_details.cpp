@@ -60,9 +60,7 @@ std::vector<std::string> row(const AudioDeviceDetail& d) {
         loopback = !d.loopback_opens ? "?" : *d.loopback_opens ? "opens" : "fails";
     }
     // A name is the device's own text: one row and at most name_columns, whatever it holds.
-    const std::string name =
-        d.name ? fit_to_width(escape_terminal_controls(*d.name, LineFeeds::escape), name_columns)
-               : "?";
+    const std::string name = d.name ? table_cell(*d.name, name_columns) : "?";
     return {name,
             output ? "output" : "capture",
             d.is_default ? "yes" : "no",
@@ -122,24 +120,7 @@ std::string device_table(const std::vector<AudioDeviceDetail>& devices) {
     for (const AudioDeviceDetail& device : devices) {
         rows.push_back(row(device));
     }
-    std::vector<std::size_t> widths(rows.front().size(), 0);
-    for (const auto& cells : rows) {
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            widths[i] = std::max(widths[i], terminal_width(cells[i]));
-        }
-    }
-    std::string table;
-    for (const auto& cells : rows) {
-        std::string line;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            line += cells[i];
-            if (i + 1 < cells.size()) {
-                line += std::string(widths[i] - terminal_width(cells[i]) + 2, ' ');
-            }
-        }
-        table += line + "\n";
-    }
-    return table;
+    return aligned_columns(rows);
 }
 
 } // namespace diagnostics

@@ -4,11 +4,9 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 #include <propidl.h>
-// After mmdeviceapi.h, which declares PROPERTYKEY; initguid.h makes the keys defined here.
-#include <initguid.h>
-#include <functiondiscoverykeys_devpkey.h>
 #include <wrl/client.h>
 
+#include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/audio_enumerator_windows.h"
 #include "win32/com.h"
 #include "win32/wide_text.h"
@@ -48,33 +46,22 @@ std::optional<std::uint32_t> number_property(IPropertyStore* properties, const P
     return value.value().ulVal;
 }
 
-std::string endpoint_id(IMMDevice* device) {
-    LPWSTR id = nullptr;
-    if (FAILED(device->GetId(&id))) {
-        return {};
-    }
-    const CoTaskMemory<wchar_t> owned(id);
-    return owned ? win32::to_utf8(owned.get()) : std::string();
-}
-
 std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
-    ComPtr<IMMDevice> device;
-    if (FAILED(enumerator->GetDefaultAudioEndpoint(flow, eConsole, &device))) {
-        return {};
-    }
-    return endpoint_id(device.Get());
+    const std::optional<Endpoint> device = default_endpoint(enumerator, flow);
+    return device ? device->id : std::string();
 }
 
-AudioDeviceDetail describe(IMMDevice* device, AudioDeviceDetail::Flow flow,
-                           const std::string& default_endpoint) {
+AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flow,
+                           const std::string& default_endpoint_id) {
+    IMMDevice* const device = endpoint.device.Get();
     AudioDeviceDetail detail;
     detail.flow = flow;
-    detail.id = endpoint_id(device);
-    detail.is_default = !detail.id.empty() && detail.id == default_endpoint;
+    detail.id = endpoint.id;
+    detail.is_default = !detail.id.empty() && detail.id == default_endpoint_id;
+    detail.name = endpoint.name;
 
     ComPtr<IPropertyStore> properties;
     if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, &properties))) {
-        detail.name = text_property(properties.Get(), PKEY_Device_FriendlyName);
         detail.enumerator = text_property(properties.Get(), enumerator_name_key);
         detail.form_factor = number_property(properties.Get(), form_factor_key);
     }
@@ -110,21 +97,12 @@ AudioDeviceDetail describe(IMMDevice* device, AudioDeviceDetail::Flow flow,
 void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
                    std::vector<AudioDeviceDetail>& devices) {
     const bool output = flow == eRender;
-    const std::string what =
-        std::string("Could not list the ") + (output ? "output" : "capture") + " devices";
-    ComPtr<IMMDeviceCollection> endpoints;
-    check(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &endpoints), what);
-    UINT count = 0;
-    check(endpoints->GetCount(&count), what);
-    const std::string default_endpoint = default_id(enumerator, flow);
-    for (UINT i = 0; i < count; ++i) {
-        ComPtr<IMMDevice> endpoint;
-        if (SUCCEEDED(endpoints->Item(i, &endpoint))) {
-            devices.push_back(describe(endpoint.Get(),
-                                       output ? AudioDeviceDetail::Flow::output
-                                              : AudioDeviceDetail::Flow::capture,
-                                       default_endpoint));
-        }
+    const std::string default_endpoint_id = default_id(enumerator, flow);
+    for (const Endpoint& endpoint :
+         active_endpoints(enumerator, flow, output ? "output devices" : "capture devices")) {
+        devices.push_back(describe(
+            endpoint, output ? AudioDeviceDetail::Flow::output : AudioDeviceDetail::Flow::capture,
+            default_endpoint_id));
     }
 }
 

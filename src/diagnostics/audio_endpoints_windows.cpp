@@ -8,9 +8,11 @@
 #include <functiondiscoverykeys_devpkey.h>
 #include <wrl/client.h>
 
+#include <utility>
 #include <vector>
 
 #include "diagnostics/audio_devices.h"
+#include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/audio_enumerator_windows.h"
 #include "win32/com.h"
 #include "win32/wide_text.h"
@@ -25,38 +27,85 @@ using win32::to_utf8;
 
 namespace {
 
-std::string friendly_name(IMMDevice* device) {
+// The friendly name, or the sentence that says why it cannot be read.
+void read_name(Endpoint& endpoint) {
     ComPtr<IPropertyStore> properties;
-    check(device->OpenPropertyStore(STGM_READ, &properties),
-          "Could not open an audio device's properties");
-    PropVariant name;
-    check(properties->GetValue(PKEY_Device_FriendlyName, name.get()),
-          "Could not read an audio device's name");
-    if (name.value().vt != VT_LPWSTR || name.value().pwszVal == nullptr) {
-        throw win32::Failure("An audio device has no readable name.");
+    HRESULT result = endpoint.device->OpenPropertyStore(STGM_READ, &properties);
+    if (FAILED(result)) {
+        endpoint.name_failure =
+            win32::describe_failure("Could not open an audio device's properties", result);
+        return;
     }
-    return to_utf8(name.value().pwszVal);
+    PropVariant name;
+    result = properties->GetValue(PKEY_Device_FriendlyName, name.get());
+    if (FAILED(result)) {
+        endpoint.name_failure =
+            win32::describe_failure("Could not read an audio device's name", result);
+        return;
+    }
+    if (name.value().vt != VT_LPWSTR || name.value().pwszVal == nullptr) {
+        endpoint.name_failure = "An audio device has no readable name.";
+        return;
+    }
+    endpoint.name = to_utf8(name.value().pwszVal);
 }
 
+Endpoint describe_endpoint(ComPtr<IMMDevice> device) {
+    Endpoint endpoint;
+    endpoint.device = std::move(device);
+    endpoint.id = endpoint_id(endpoint.device.Get());
+    read_name(endpoint);
+    return endpoint;
+}
+
+// The names of the flow's active endpoints; throws where one cannot be read.
 std::vector<std::string> active_endpoint_names(IMMDeviceEnumerator* enumerator, EDataFlow flow,
                                                std::string_view what) {
-    const std::string failure = "Could not list the " + std::string(what);
-    ComPtr<IMMDeviceCollection> endpoints;
-    check(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &endpoints), failure);
-    UINT count = 0;
-    check(endpoints->GetCount(&count), failure);
-
     std::vector<std::string> names;
-    names.reserve(count);
-    for (UINT i = 0; i < count; ++i) {
-        ComPtr<IMMDevice> endpoint;
-        check(endpoints->Item(i, &endpoint), failure);
-        names.push_back(friendly_name(endpoint.Get()));
+    for (Endpoint& endpoint : active_endpoints(enumerator, flow, what)) {
+        if (!endpoint.name) {
+            throw win32::Failure(endpoint.name_failure);
+        }
+        names.push_back(std::move(*endpoint.name));
     }
     return names;
 }
 
 } // namespace
+
+std::string endpoint_id(IMMDevice* device) {
+    LPWSTR id = nullptr;
+    if (FAILED(device->GetId(&id))) {
+        return {};
+    }
+    const win32::CoTaskMemory<wchar_t> owned(id);
+    return owned ? to_utf8(owned.get()) : std::string();
+}
+
+std::vector<Endpoint> active_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
+                                       std::string_view what) {
+    const std::string failure = "Could not list the " + std::string(what);
+    ComPtr<IMMDeviceCollection> collection;
+    check(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &collection), failure);
+    UINT count = 0;
+    check(collection->GetCount(&count), failure);
+    std::vector<Endpoint> endpoints;
+    endpoints.reserve(count);
+    for (UINT i = 0; i < count; ++i) {
+        ComPtr<IMMDevice> device;
+        check(collection->Item(i, &device), failure);
+        endpoints.push_back(describe_endpoint(std::move(device)));
+    }
+    return endpoints;
+}
+
+std::optional<Endpoint> default_endpoint(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
+    ComPtr<IMMDevice> device;
+    if (FAILED(enumerator->GetDefaultAudioEndpoint(flow, eConsole, &device))) {
+        return std::nullopt;
+    }
+    return describe_endpoint(std::move(device));
+}
 
 AudioSurvey survey_audio() {
     // Declared first, so every COM object is released before it.
@@ -68,7 +117,11 @@ AudioSurvey survey_audio() {
     ComPtr<IMMDevice> default_output;
     check(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &default_output),
           "No default output device was found");
-    survey.default_spk_name = friendly_name(default_output.Get());
+    Endpoint speaker = describe_endpoint(std::move(default_output));
+    if (!speaker.name) {
+        throw win32::Failure(speaker.name_failure);
+    }
+    survey.default_spk_name = std::move(*speaker.name);
 
     const std::vector<std::string> capture_names =
         active_endpoint_names(enumerator.Get(), eCapture, "capture devices");

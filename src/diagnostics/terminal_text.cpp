@@ -120,4 +120,30 @@ std::string fit_to_width(std::string_view utf8, std::size_t max_columns) {
     return max_columns == 0 ? std::string() : std::string(utf8.substr(0, end)) += ellipsis;
 }
 
+std::string table_cell(std::string_view utf8, std::size_t max_columns) {
+    return fit_to_width(escape_terminal_controls(utf8, LineFeeds::escape), max_columns);
+}
+
+std::string aligned_columns(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& cells : rows) {
+        widths.resize(std::max(widths.size(), cells.size()), 0);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            widths[i] = std::max(widths[i], terminal_width(cells[i]));
+        }
+    }
+    std::string table;
+    for (const auto& cells : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            line += cells[i];
+            if (i + 1 < cells.size()) {
+                line += std::string(widths[i] - terminal_width(cells[i]) + 2, ' ');
+            }
+        }
+        table += line + "\n";
+    }
+    return table;
+}
+
 } // namespace diagnostics

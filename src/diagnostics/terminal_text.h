@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace diagnostics {
 
@@ -29,5 +30,11 @@ std::size_t terminal_width(std::string_view utf8);
 // The text whole when it takes at most max_columns, else cut after a whole character so that
 // the text and "…" take at most max_columns. Marks that follow a kept character stay with it.
 std::string fit_to_width(std::string_view utf8, std::size_t max_columns);
+
+// A table cell of text from outside: escaped, on one line and at most max_columns.
+std::string table_cell(std::string_view utf8, std::size_t max_columns);
+
+// Rows of cells as lines whose columns line up in a terminal, two spaces apart.
+std::string aligned_columns(const std::vector<std::vector<std::string>>& rows);
 
 } // namespace diagnostics

@@ -1,0 +1,181 @@
+#include "diagnostics/sync_analysis.h"
+
+#include <unsupported/Eigen/FFT>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace diagnostics {
+
+namespace {
+
+constexpr double sweep_start_hz = 300;
+constexpr double sweep_end_hz = 8000;
+constexpr double fade_share = 0.1; // of the signal, at each end
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::size_t power_of_two_from(std::size_t size) {
+    std::size_t power = 1;
+    while (power < size) {
+        power *= 2;
+    }
+    return power;
+}
+
+} // namespace
+
+std::vector<float> test_signal(unsigned sample_rate) {
+    const auto count = static_cast<std::size_t>(std::lround(test_signal_seconds * sample_rate));
+    std::vector<float> signal(count);
+    const double rate = sample_rate;
+    const double sweep_rate = (sweep_end_hz - sweep_start_hz) / test_signal_seconds;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double phase = 2 * std::numbers::pi * (sweep_start_hz * t + sweep_rate * t * t / 2);
+        // Raised-cosine fades, so the sweep starts and ends without a click.
+        const double edge =
+            std::min(t, test_signal_seconds - t) / (fade_share * test_signal_seconds);
+        const double envelope = edge >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * edge);
+        signal[i] = static_cast<float>(test_signal_peak * envelope * std::sin(phase));
+    }
+    return signal;
+}
+
+std::vector<double> correlate(std::span<const float> recording, std::span<const float> signal) {
+    if (signal.empty() || recording.size() < signal.size()) {
+        return {};
+    }
+    // Circular correlation of zero-padded copies equals the linear one at these lags.
+    const std::size_t size = power_of_two_from(recording.size() + signal.size());
+    std::vector<double> padded_recording(size, 0.0);
+    std::vector<double> padded_signal(size, 0.0);
+    std::copy(recording.begin(), recording.end(), padded_recording.begin());
+    std::copy(signal.begin(), signal.end(), padded_signal.begin());
+
+    Eigen::FFT<double> fft;
+    std::vector<std::complex<double>> recording_spectrum;
+    std::vector<std::complex<double>> signal_spectrum;
+    fft.fwd(recording_spectrum, padded_recording);
+    fft.fwd(signal_spectrum, padded_signal);
+    for (std::size_t i = 0; i < recording_spectrum.size(); ++i) {
+        recording_spectrum[i] *= std::conj(signal_spectrum[i]);
+    }
+    std::vector<double> circular;
+    fft.inv(circular, recording_spectrum);
+    circular.resize(recording.size() - signal.size() + 1);
+    return circular;
+}
+
+std::vector<double> correlate_directly(std::span<const float> recording,
+                                       std::span<const float> signal) {
+    if (signal.empty() || recording.size() < signal.size()) {
+        return {};
+    }
+    std::vector<double> result(recording.size() - signal.size() + 1);
+    for (std::size_t lag = 0; lag < result.size(); ++lag) {
+        double sum = 0;
+        for (std::size_t i = 0; i < signal.size(); ++i) {
+            sum += static_cast<double>(recording[lag + i]) * signal[i];
+        }
+        result[lag] = sum;
+    }
+    return result;
+}
+
+Arrival find_arrival(std::span<const float> recording, std::span<const float> signal,
+                     unsigned sample_rate) {
+    const std::vector<double> raw = correlate(recording, signal);
+    if (raw.empty()) {
+        return {};
+    }
+    double signal_energy = 0;
+    for (const float sample : signal) {
+        signal_energy += static_cast<double>(sample) * sample;
+    }
+    // Energy of each stretch of the recording, from running sums.
+    std::vector<double> running(recording.size() + 1, 0.0);
+    for (std::size_t i = 0; i < recording.size(); ++i) {
+        running[i + 1] = running[i] + static_cast<double>(recording[i]) * recording[i];
+    }
+    std::vector<double> normalised(raw.size(), 0.0);
+    for (std::size_t lag = 0; lag < raw.size(); ++lag) {
+        const double stretch_energy = running[lag + signal.size()] - running[lag];
+        const double scale = std::sqrt(signal_energy * stretch_energy);
+        // A reversed speaker correlates negatively: the size of the peak counts.
+        normalised[lag] = scale > 1e-12 ? std::min(1.0, std::abs(raw[lag]) / scale) : 0.0;
+    }
+
+    Arrival arrival;
+    arrival.lag = static_cast<std::size_t>(std::max_element(normalised.begin(), normalised.end()) -
+                                           normalised.begin());
+    arrival.correlation = normalised[arrival.lag];
+    arrival.heard = arrival.correlation >= heard_correlation;
+
+    const std::size_t guard = std::max<std::size_t>(1, sample_rate / 1000);
+    double other = 0;
+    for (std::size_t lag = 0; lag < normalised.size(); ++lag) {
+        const std::size_t distance = lag > arrival.lag ? lag - arrival.lag : arrival.lag - lag;
+        if (distance > guard) {
+            other = std::max(other, normalised[lag]);
+        }
+    }
+    arrival.confidence =
+        arrival.correlation > 0 ? std::clamp(1 - other / arrival.correlation, 0.0, 1.0) : 0.0;
+    return arrival;
+}
+
+SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_ms,
+                                  std::span<const double> confidences) {
+    std::vector<double> delays;
+    std::vector<double> heard_confidences;
+    for (std::size_t i = 0; i < delays_ms.size(); ++i) {
+        if (delays_ms[i]) {
+            delays.push_back(*delays_ms[i]);
+            heard_confidences.push_back(i < confidences.size() ? confidences[i] : 0.0);
+        }
+    }
+    SpeakerTiming timing;
+    timing.heard = !delays.empty() && delays.size() * 2 > delays_ms.size();
+    if (!timing.heard) {
+        return timing;
+    }
+    const auto [smallest, largest] = std::minmax_element(delays.begin(), delays.end());
+    timing.spread_ms = *largest - *smallest;
+    timing.delay_ms = median(delays);
+    timing.confidence = median(heard_confidences);
+    return timing;
+}
+
+SyncPlan plan_sync(std::span<const SpeakerTiming> speakers) {
+    SyncPlan plan;
+    plan.offset_ms.resize(speakers.size());
+    plan.add_ms.resize(speakers.size());
+    std::optional<double> earliest;
+    std::optional<double> latest;
+    for (const SpeakerTiming& speaker : speakers) {
+        if (speaker.heard) {
+            earliest = std::min(earliest.value_or(speaker.delay_ms), speaker.delay_ms);
+            latest = std::max(latest.value_or(speaker.delay_ms), speaker.delay_ms);
+        }
+    }
+    if (!earliest) {
+        return plan;
+    }
+    for (std::size_t i = 0; i < speakers.size(); ++i) {
+        if (speakers[i].heard) {
+            plan.offset_ms[i] = speakers[i].delay_ms - *earliest;
+            plan.add_ms[i] = *latest - speakers[i].delay_ms;
+        }
+    }
+    plan.spread_ms = *latest - *earliest;
+    return plan;
+}
+
+} // namespace diagnostics

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The analysis behind measuring when each speaker is heard: the test signal, finding it in a
+// recording by cross-correlation, and turning the repetitions of every speaker into offsets and
+// the delays that bring them together. Portable: it reads only its arguments.
+
+namespace diagnostics {
+
+// The test signal: a sweep from 300 Hz to 8 kHz, shaped by a raised-cosine envelope, at a modest
+// level (peak 0.1, -20 dBFS). A sweep is defined in time rather than per sample, so the one
+// played at the speaker's rate is the one looked for at the microphone's.
+inline constexpr double test_signal_seconds = 0.1;
+inline constexpr float test_signal_peak = 0.1f;
+std::vector<float> test_signal(unsigned sample_rate);
+
+// Where a signal begins in a recording.
+struct Arrival {
+    bool heard = false;
+    std::size_t lag = 0;    // samples from the recording's start to the signal's start
+    double correlation = 0; // normalised correlation there, 0 to 1
+    double confidence = 0;  // 1 - the strongest other peak / this one: an echo or noise lowers it
+};
+
+// A normalised correlation at least this high counts as heard.
+inline constexpr double heard_correlation = 0.3;
+
+// The cross-correlation of the signal with every stretch of the recording, lag 0 to
+// recording.size() - signal.size(): by FFT, and directly (the benchmark's baseline).
+std::vector<double> correlate(std::span<const float> recording, std::span<const float> signal);
+std::vector<double> correlate_directly(std::span<const float> recording,
+                                       std::span<const float> signal);
+
+// Finds the signal in the recording: the lag of the highest normalised correlation, heard where
+// that reaches heard_correlation. Other peaks within a millisecond of it (at sample_rate) belong
+// to the same arrival.
+Arrival find_arrival(std::span<const float> recording, std::span<const float> signal,
+                     unsigned sample_rate);
+
+// One speaker over its repetitions: each one's delay in ms where it was heard.
+struct SpeakerTiming {
+    bool heard = false;    // in more than half the repetitions
+    double delay_ms = 0;   // the median of the heard repetitions
+    double spread_ms = 0;  // the largest minus the smallest heard delay
+    double confidence = 0; // the median confidence of the heard repetitions
+};
+SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_ms,
+                                  std::span<const double> confidences);
+
+// The speakers together: each heard one's offset from the earliest, the delay to add to it so
+// that it is heard with the latest, and the spread between the earliest and the latest.
+struct SyncPlan {
+    std::vector<std::optional<double>> offset_ms;
+    std::vector<std::optional<double>> add_ms;
+    double spread_ms = 0;
+};
+SyncPlan plan_sync(std::span<const SpeakerTiming> speakers);
+
+} // namespace diagnostics

@@ -1,0 +1,79 @@
+#include "diagnostics/sync_measurement.h"
+
+#include <cstdio>
+
+#include "diagnostics/terminal_text.h"
+
+namespace diagnostics {
+
+namespace {
+
+constexpr std::size_t name_columns = 40;
+
+std::string milliseconds(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+} // namespace
+
+std::optional<std::vector<AudioEndpointName>>
+choose_speakers(const std::vector<AudioEndpointName>& outputs,
+                const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return outputs;
+    }
+    std::vector<AudioEndpointName> chosen;
+    for (const std::string& name : names) {
+        bool found = false;
+        for (const AudioEndpointName& output : outputs) {
+            if (output.name == name) {
+                chosen.push_back(output);
+                found = true;
+            }
+        }
+        if (!found) {
+            return std::nullopt;
+        }
+    }
+    return chosen;
+}
+
+std::string sync_table(const SyncMeasurement& measurement) {
+    std::vector<std::vector<std::string>> rows = {
+        {"Speaker", "Heard", "Offset ms", "Spread ms", "Confidence", "Add ms"}};
+    for (std::size_t i = 0; i < measurement.speakers.size(); ++i) {
+        const SpeakerMeasurement& speaker = measurement.speakers[i];
+        const std::string name = table_cell(speaker.speaker.name, name_columns);
+        if (!speaker.error.empty()) {
+            rows.push_back({name, "error", table_cell(speaker.error, 200)});
+            continue;
+        }
+        if (!speaker.timing.heard) {
+            rows.push_back({name, "no", "-", "-", "-", "-"});
+            continue;
+        }
+        const auto& offset = measurement.plan.offset_ms[i];
+        const auto& add = measurement.plan.add_ms[i];
+        char confidence[16];
+        std::snprintf(confidence, sizeof confidence, "%.2f", speaker.timing.confidence);
+        rows.push_back({name, "yes", offset ? milliseconds(*offset) : "-",
+                        milliseconds(speaker.timing.spread_ms), confidence,
+                        add ? milliseconds(*add) : "-"});
+    }
+    std::string text = aligned_columns(rows);
+    text += "\nSpread between the earliest and the latest speaker: " +
+            milliseconds(measurement.plan.spread_ms) + " ms\n";
+    return text;
+}
+
+std::string sync_announcement(std::size_t speakers, const std::string& microphone) {
+    return "Playing a short test sweep on " + std::to_string(speakers) +
+           (speakers == 1 ? " speaker" : " speakers") + " in turn, " +
+           std::to_string(sync_repetitions) + " times each (under a second each time), and " +
+           "listening with \"" + escape_terminal_controls(microphone, LineFeeds::escape) +
+           "\". Press Ctrl+C to stop.\n";
+}
+
+} // namespace diagnostics
