@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian: CMake, the MinGW-w64 cross
-# compiler, Wine, PulseAudio, Xvfb, GoogleTest's sources, clang with libFuzzer and Unicode's data
-# files (for the column-width tables). Uses sudo only when not root.
+# compiler, Wine, PulseAudio with LADSPA plugins (the virtual room), Xvfb, GoogleTest's sources,
+# Eigen (FFT), clang with libFuzzer, Unicode's data files (for the column-width tables) and zip. Uses sudo only when not root.
 #   install-deps.sh [--benchmark]   also fetch Google Benchmark's Debian sources
 set -eu
 

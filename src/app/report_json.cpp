@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <optional>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -27,6 +30,8 @@ ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
     row["minimum_period_ms"] = or_null(d.minimum_period_ms);
     if (output) {
         row["loopback_opens"] = or_null(d.loopback_opens);
+        row["stream_latency_ms"] = or_null(d.stream_latency_ms);
+        row["buffer_ms"] = or_null(d.buffer_ms);
     }
     return row;
 }
@@ -35,6 +40,11 @@ ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
 // replacement character stands in rather than the output failing. Every character beyond ASCII
 // is written as a \u escape: Windows PowerShell and cmd decode a program's output in the
 // console's code page, which would garble UTF-8, while every JSON reader decodes the escapes.
+// Milliseconds to a tenth and confidences to a hundredth: what a measurement can tell.
+double rounded(double value, double steps) {
+    return std::round(value * steps) / steps;
+}
+
 ordered_json endpoint_json(const diagnostics::AudioEndpointName& endpoint) {
     ordered_json object;
     object["id"] = endpoint.id;
@@ -51,14 +61,15 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         const bool heard = speaker.error.empty() && speaker.timing.heard;
         ordered_json row = endpoint_json(speaker.speaker);
         row["heard"] = heard;
-        row["offset_ms"] = i < sync.plan.offset_ms.size() ? or_null(sync.plan.offset_ms[i])
-                                                          : ordered_json(nullptr);
-        row["spread_ms"] = heard ? ordered_json(speaker.timing.spread_ms) : nullptr;
-        row["confidence"] = heard ? ordered_json(speaker.timing.confidence) : nullptr;
+        const std::optional<double> offset =
+            i < sync.plan.offset_ms.size() ? sync.plan.offset_ms[i] : std::nullopt;
+        row["offset_ms"] = offset ? ordered_json(rounded(*offset, 10)) : nullptr;
+        row["spread_ms"] = heard ? ordered_json(rounded(speaker.timing.spread_ms, 10)) : nullptr;
+        row["confidence"] = heard ? ordered_json(rounded(speaker.timing.confidence, 100)) : nullptr;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         object["speakers"].push_back(std::move(row));
     }
-    object["spread_ms"] = sync.plan.spread_ms;
+    object["spread_ms"] = rounded(sync.plan.spread_ms, 10);
     return object;
 }
 

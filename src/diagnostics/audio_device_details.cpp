@@ -56,8 +56,12 @@ std::vector<std::string> row(const AudioDeviceDetail& d) {
         return ms ? format_number("%.2f", *ms) : std::string("?");
     };
     std::string loopback = "-";
+    std::string latency = "-";
+    std::string buffer = "-";
     if (output) {
         loopback = !d.loopback_opens ? "?" : *d.loopback_opens ? "opens" : "fails";
+        latency = period(d.stream_latency_ms);
+        buffer = period(d.buffer_ms);
     }
     // A name is the device's own text: one row and at most name_columns, whatever it holds.
     const std::string name = d.name ? table_cell(*d.name, name_columns) : "?";
@@ -68,6 +72,8 @@ std::vector<std::string> row(const AudioDeviceDetail& d) {
             connection(d.enumerator, d.form_factor),
             format,
             period(d.default_period_ms) + " / " + period(d.minimum_period_ms),
+            latency,
+            buffer,
             loopback};
 }
 
@@ -116,7 +122,7 @@ void order_devices(std::vector<AudioDeviceDetail>& devices) {
 std::string device_table(const std::vector<AudioDeviceDetail>& devices) {
     std::vector<std::vector<std::string>> rows = {{"Name", "Flow", "Default", "Form factor",
                                                    "Connection", "Mix format", "Period ms",
-                                                   "Loopback"}};
+                                                   "Latency ms", "Buffer ms", "Loopback"}};
     for (const AudioDeviceDetail& device : devices) {
         rows.push_back(row(device));
     }

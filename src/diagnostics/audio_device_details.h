@@ -28,6 +28,10 @@ struct AudioDeviceDetail {
     std::optional<double> default_period_ms;
     std::optional<double> minimum_period_ms;
     std::optional<bool> loopback_opens; // outputs only: a loopback capture stream opens on it
+    // Outputs only: a shared-mode render stream's latency (IAudioClient::GetStreamLatency) and
+    // buffer, the static part of the delay before a speaker is heard.
+    std::optional<double> stream_latency_ms;
+    std::optional<double> buffer_ms;
 };
 
 // The form factor as a word ("Speakers", "Headphones", "Digital display", ...).

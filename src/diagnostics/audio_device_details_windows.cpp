@@ -51,6 +51,24 @@ std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
     return device ? device->id : std::string();
 }
 
+// The latency and buffer of a shared-mode render stream in the mix format, on a client of its
+// own (one client initialises once); left empty where the stream does not open.
+void read_render_stream(IMMDevice* device, const WAVEFORMATEX& mix, AudioDeviceDetail& detail) {
+    ComPtr<IAudioClient> client;
+    if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client)) ||
+        FAILED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 0, 0, &mix, nullptr))) {
+        return;
+    }
+    REFERENCE_TIME latency = 0;
+    if (SUCCEEDED(client->GetStreamLatency(&latency))) {
+        detail.stream_latency_ms = static_cast<double>(latency) / hundred_ns_per_ms;
+    }
+    UINT32 frames = 0;
+    if (SUCCEEDED(client->GetBufferSize(&frames)) && mix.nSamplesPerSec != 0) {
+        detail.buffer_ms = 1000.0 * frames / mix.nSamplesPerSec;
+    }
+}
+
 AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flow,
                            const std::string& default_endpoint_id) {
     IMMDevice* const device = endpoint.device.Get();
@@ -82,6 +100,9 @@ AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flo
     if (SUCCEEDED(client->GetDevicePeriod(&default_period, &minimum_period))) {
         detail.default_period_ms = static_cast<double>(default_period) / hundred_ns_per_ms;
         detail.minimum_period_ms = static_cast<double>(minimum_period) / hundred_ns_per_ms;
+    }
+    if (flow == AudioDeviceDetail::Flow::output && has_format && mix) {
+        read_render_stream(device, *mix.get(), detail);
     }
     // Whether a shared-mode loopback capture stream opens on an output. The client has not been
     // initialised yet, so it serves; the stream ends with it.

@@ -21,12 +21,20 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::size_t power_of_two_from(std::size_t size) {
-    std::size_t power = 1;
-    while (power < size) {
-        power *= 2;
+// The smallest size from `size` on whose only prime factors are 2, 3 and 5, which the FFT
+// takes in few steps: much closer than the next power of two.
+std::size_t fft_size_from(std::size_t size) {
+    for (std::size_t candidate = std::max<std::size_t>(size, 1);; ++candidate) {
+        std::size_t rest = candidate;
+        for (const std::size_t factor : {2, 3, 5}) {
+            while (rest % factor == 0) {
+                rest /= factor;
+            }
+        }
+        if (rest == 1) {
+            return candidate;
+        }
     }
-    return power;
 }
 
 } // namespace
@@ -53,13 +61,15 @@ std::vector<double> correlate(std::span<const float> recording, std::span<const 
         return {};
     }
     // Circular correlation of zero-padded copies equals the linear one at these lags.
-    const std::size_t size = power_of_two_from(recording.size() + signal.size());
+    const std::size_t size = fft_size_from(recording.size() + signal.size());
     std::vector<double> padded_recording(size, 0.0);
     std::vector<double> padded_signal(size, 0.0);
     std::copy(recording.begin(), recording.end(), padded_recording.begin());
     std::copy(signal.begin(), signal.end(), padded_signal.begin());
 
+    // Real input: half the spectrum holds all of it, and takes half the work.
     Eigen::FFT<double> fft;
+    fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
     std::vector<std::complex<double>> recording_spectrum;
     std::vector<std::complex<double>> signal_spectrum;
     fft.fwd(recording_spectrum, padded_recording);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <thread>
 
 #include "diagnostics/audio_endpoints_windows.h"
@@ -152,38 +153,91 @@ ComPtr<IMMDevice> device_by_id(IMMDeviceEnumerator* enumerator, const AudioEndpo
     return device;
 }
 
-struct Repetition {
-    std::optional<double> delay_ms;
-    double confidence = 0;
+// The microphone, recording for the whole measurement on one timeline, so that its clock's
+// uncertainty is the same for every speaker.
+class Listener {
+  public:
+    explicit Listener(IMMDevice* microphone)
+        : stream_(microphone, failure), channels_(stream_.format().nChannels),
+          block_align_(stream_.format().nBlockAlign),
+          sample_bytes_(stream_.format().wBitsPerSample / 8) {
+        check(stream_.client()->GetService(IID_PPV_ARGS(&capturer_)), failure);
+        stream_.start(failure);
+    }
+
+    // Takes every packet recorded so far.
+    void drain() {
+        UINT32 packet = 0;
+        while (SUCCEEDED(capturer_->GetNextPacketSize(&packet)) && packet > 0) {
+            BYTE* samples = nullptr;
+            UINT32 count = 0;
+            DWORD flags = 0;
+            UINT64 recorded_at = 0;
+            check(capturer_->GetBuffer(&samples, &count, &flags, nullptr, &recorded_at), failure);
+            // Each packet tells when the recording's first sample was taken; their median
+            // evens out when the packets were handed over.
+            if ((flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) == 0) {
+                starts_.push_back(static_cast<double>(recorded_at) * hundred_ns -
+                                  static_cast<double>(recorded_.size()) / rate());
+            }
+            for (UINT32 frame = 0; frame < count; ++frame) {
+                float sum = 0;
+                if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) == 0) {
+                    for (WORD channel = 0; channel < channels_; ++channel) {
+                        sum += read_sample(samples + frame * block_align_ + channel * sample_bytes_,
+                                           stream_.kind());
+                    }
+                }
+                recorded_.push_back(sum / static_cast<float>(channels_));
+            }
+            capturer_->ReleaseBuffer(count);
+        }
+    }
+
+    void stop() { stream_.stop(); }
+
+    // When the recording's first sample was taken, on the performance counter in seconds.
+    std::optional<double> start_time() const {
+        return starts_.empty() ? std::nullopt : std::optional<double>(median(starts_));
+    }
+    unsigned rate() const { return stream_.rate(); }
+    const std::vector<float>& recorded() const { return recorded_; }
+
+  private:
+    static constexpr const char* failure = "Could not record with the microphone";
+    Stream stream_;
+    ComPtr<IAudioCaptureClient> capturer_;
+    WORD channels_;
+    WORD block_align_;
+    WORD sample_bytes_;
+    std::vector<float> recorded_;
+    std::vector<double> starts_;
 };
 
-// Plays the sweep once on the speaker while the microphone records, and finds when it was heard,
-// on the system's performance counter: the speaker's clock tells when its first sample played,
-// each captured packet when it was recorded.
-Repetition play_and_listen(IMMDevice* speaker, IMMDevice* microphone,
-                           const std::string& speaker_failure, const std::atomic<bool>& stop) {
-    const std::string recording_failure = "Could not record with the microphone";
-    Stream capture(microphone, recording_failure);
-    ComPtr<IAudioCaptureClient> capturer;
-    check(capture.client()->GetService(IID_PPV_ARGS(&capturer)), recording_failure);
-
-    Stream render(speaker, speaker_failure);
+// Plays the sweep once on the speaker while the listener records; gives when the sweep began
+// to play, on the performance counter in seconds, as the speaker's clock tells it.
+std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const std::string& failure,
+                                const std::atomic<bool>& stop) {
+    Stream render(speaker, failure);
     ComPtr<IAudioRenderClient> renderer;
-    check(render.client()->GetService(IID_PPV_ARGS(&renderer)), speaker_failure);
+    check(render.client()->GetService(IID_PPV_ARGS(&renderer)), failure);
     ComPtr<IAudioClock> clock;
-    check(render.client()->GetService(IID_PPV_ARGS(&clock)), speaker_failure);
+    check(render.client()->GetService(IID_PPV_ARGS(&clock)), failure);
     UINT64 frequency = 0;
-    check(clock->GetFrequency(&frequency), speaker_failure);
+    check(clock->GetFrequency(&frequency), failure);
 
-    // The whole sound goes into the buffer before the stream starts.
+    // The whole sound goes into the buffer before the stream starts. Silence after the sweep
+    // fills it, so that the speaker's clock runs on steadily for the whole listening time
+    // instead of stalling once the sound has played.
     const std::vector<float> sweep = test_signal(render.rate());
     const auto lead = static_cast<UINT32>(std::lround(lead_seconds * render.rate()));
-    UINT32 buffer_frames = 0;
-    check(render.client()->GetBufferSize(&buffer_frames), speaker_failure);
-    const UINT32 frames =
-        std::min<UINT32>(buffer_frames, lead + static_cast<UINT32>(sweep.size()) + lead);
+    UINT32 frames = 0;
+    check(render.client()->GetBufferSize(&frames), failure);
+    if (frames < lead + sweep.size()) {
+        throw ProbeError("The speaker's buffer is too short for the test sound.");
+    }
     BYTE* data = nullptr;
-    check(renderer->GetBuffer(frames, &data), speaker_failure);
+    check(renderer->GetBuffer(frames, &data), failure);
     const WAVEFORMATEX& out = render.format();
     for (UINT32 frame = 0; frame < frames; ++frame) {
         const float value = frame >= lead && frame - lead < sweep.size() ? sweep[frame - lead] : 0;
@@ -192,64 +246,56 @@ Repetition play_and_listen(IMMDevice* speaker, IMMDevice* microphone,
                          render.kind(), value);
         }
     }
-    check(renderer->ReleaseBuffer(frames, 0), speaker_failure);
+    check(renderer->ReleaseBuffer(frames, 0), failure);
 
-    capture.start(recording_failure);
-    render.start(speaker_failure);
+    render.start(failure);
     const Clock::time_point began = Clock::now();
-
-    const WAVEFORMATEX& in = capture.format();
-    std::vector<float> recorded;
-    std::vector<double> capture_starts; // each packet's estimate of when sample 0 was recorded
-    std::vector<double> render_origins; // each reading's estimate of when frame 0 was played
+    std::vector<double> origins; // each reading's estimate of when frame 0 was played
     while (Clock::now() - began < listen_time && !stop) {
         std::this_thread::sleep_for(5ms);
+        listener.drain();
         UINT64 position = 0;
         UINT64 counter = 0;
-        if (SUCCEEDED(clock->GetPosition(&position, &counter)) && position > 0) {
-            render_origins.push_back(static_cast<double>(counter) * hundred_ns -
-                                     static_cast<double>(position) /
-                                         static_cast<double>(frequency));
-        }
-        UINT32 packet = 0;
-        while (SUCCEEDED(capturer->GetNextPacketSize(&packet)) && packet > 0) {
-            BYTE* samples = nullptr;
-            UINT32 count = 0;
-            DWORD flags = 0;
-            UINT64 recorded_at = 0;
-            check(capturer->GetBuffer(&samples, &count, &flags, nullptr, &recorded_at),
-                  recording_failure);
-            if ((flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) == 0) {
-                capture_starts.push_back(static_cast<double>(recorded_at) * hundred_ns -
-                                         static_cast<double>(recorded.size()) / capture.rate());
-            }
-            for (UINT32 frame = 0; frame < count; ++frame) {
-                float sum = 0;
-                if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) == 0) {
-                    for (WORD channel = 0; channel < in.nChannels; ++channel) {
-                        sum += read_sample(samples + frame * in.nBlockAlign +
-                                               channel * (in.wBitsPerSample / 8),
-                                           capture.kind());
-                    }
-                }
-                recorded.push_back(sum / static_cast<float>(in.nChannels));
-            }
-            capturer->ReleaseBuffer(count);
+        // Only while the written sound plays: past it the position stops while time goes on.
+        if (SUCCEEDED(clock->GetPosition(&position, &counter)) && position > 0 &&
+            static_cast<double>(position) / static_cast<double>(frequency) <
+                static_cast<double>(frames) / render.rate()) {
+            origins.push_back(static_cast<double>(counter) * hundred_ns -
+                              static_cast<double>(position) / static_cast<double>(frequency));
         }
     }
     render.stop();
-    capture.stop();
-    if (stop || capture_starts.empty() || render_origins.empty()) {
+    if (stop || origins.empty()) {
+        return std::nullopt;
+    }
+    return median(origins) + static_cast<double>(lead) / render.rate();
+}
+
+struct Repetition {
+    std::optional<double> delay_ms;
+    double confidence = 0;
+};
+
+// Finds one sweep in the listener's recording, from when it began to play to the end of its
+// listening time.
+Repetition find_repetition(const Listener& listener, double played_at) {
+    const std::optional<double> start = listener.start_time();
+    if (!start) {
         return {};
     }
-
-    const Arrival arrival = find_arrival(recorded, test_signal(capture.rate()), capture.rate());
+    const std::vector<float>& recorded = listener.recorded();
+    const double rate = listener.rate();
+    const double window_seconds = std::chrono::duration<double>(listen_time).count() - lead_seconds;
+    const auto first = static_cast<std::size_t>(
+        std::clamp((played_at - *start) * rate, 0.0, static_cast<double>(recorded.size())));
+    const auto last = static_cast<std::size_t>(std::clamp(
+        (played_at - *start + window_seconds) * rate, 0.0, static_cast<double>(recorded.size())));
+    const std::span<const float> window(recorded.data() + first, last - first);
+    const Arrival arrival = find_arrival(window, test_signal(listener.rate()), listener.rate());
     if (!arrival.heard) {
         return {std::nullopt, arrival.confidence};
     }
-    const double heard_at =
-        median(capture_starts) + static_cast<double>(arrival.lag) / capture.rate();
-    const double played_at = median(render_origins) + static_cast<double>(lead) / render.rate();
+    const double heard_at = *start + static_cast<double>(first + arrival.lag) / rate;
     return {(heard_at - played_at) * 1000.0, arrival.confidence};
 }
 
@@ -285,40 +331,49 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     // Declared first, so every COM object is released before it.
     const win32::ComApartment apartment(audio_com_failure);
     const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
-    const ComPtr<IMMDevice> listener = device_by_id(enumerator.Get(), microphone, "microphone");
-    {
-        // A microphone that cannot record fails the whole measurement, before any sound.
-        Stream check_first(listener.Get(),
-                           "Could not record with the microphone \"" + microphone.name + "\"");
-    }
+    const ComPtr<IMMDevice> microphone_device =
+        device_by_id(enumerator.Get(), microphone, "microphone");
+    // A microphone that cannot record fails the whole measurement, before any sound.
+    Listener listener(microphone_device.Get());
 
     SyncMeasurement measurement;
     measurement.microphone = microphone;
     announce();
-    std::vector<SpeakerTiming> timings;
-    for (const AudioEndpointName& speaker : speakers) {
-        if (stop) {
-            break;
-        }
+    std::vector<std::vector<double>> played(speakers.size());
+    for (std::size_t i = 0; i < speakers.size() && !stop; ++i) {
         SpeakerMeasurement result;
-        result.speaker = speaker;
+        result.speaker = speakers[i];
         try {
-            const ComPtr<IMMDevice> device = device_by_id(enumerator.Get(), speaker, "speaker");
-            const std::string failure = "Could not play on \"" + speaker.name + "\"";
+            const ComPtr<IMMDevice> device = device_by_id(enumerator.Get(), speakers[i], "speaker");
+            const std::string failure = "Could not play on \"" + speakers[i].name + "\"";
+            for (int repetition = 0; repetition < sync_repetitions && !stop; ++repetition) {
+                if (const std::optional<double> at =
+                        play_once(device.Get(), listener, failure, stop)) {
+                    played[i].push_back(*at);
+                }
+            }
+        } catch (const std::exception& failure) {
+            result.error = failure.what();
+        }
+        measurement.speakers.push_back(std::move(result));
+    }
+    listener.stop();
+
+    // Every sweep found on the one timeline of the whole recording.
+    std::vector<SpeakerTiming> timings;
+    for (std::size_t i = 0; i < measurement.speakers.size(); ++i) {
+        SpeakerMeasurement& result = measurement.speakers[i];
+        if (result.error.empty()) {
             std::vector<std::optional<double>> delays;
             std::vector<double> confidences;
-            for (int repetition = 0; repetition < sync_repetitions && !stop; ++repetition) {
-                const Repetition heard =
-                    play_and_listen(device.Get(), listener.Get(), failure, stop);
+            for (const double at : played[i]) {
+                const Repetition heard = find_repetition(listener, at);
                 delays.push_back(heard.delay_ms);
                 confidences.push_back(heard.confidence);
             }
             result.timing = combine_repetitions(delays, confidences);
-        } catch (const std::exception& failure) {
-            result.error = failure.what();
         }
         timings.push_back(result.timing);
-        measurement.speakers.push_back(std::move(result));
     }
     measurement.plan = plan_sync(timings);
     return measurement;

@@ -102,6 +102,8 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     desk.default_period_ms = 10;
     desk.minimum_period_ms = 3;
     desk.loopback_opens = true;
+    desk.stream_latency_ms = 20;
+    desk.buffer_ms = 22.5;
     AudioDeviceDetail kitchen =
         device("K\u00FCchen Lautsprecher \u266A (a long name)", Flow::output);
     kitchen.enumerator = "BTHENUM";
@@ -113,7 +115,7 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     ASSERT_EQ(rows.size(), 4u) << table;
     EXPECT_EQ(rows[1],
               "Desk Speakers                        output   yes      Speakers     unknown     "
-              "48000 Hz, 2 ch, 32-bit  10.00 / 3.00  opens");
+              "48000 Hz, 2 ch, 32-bit  10.00 / 3.00  20.00       22.50      opens");
     EXPECT_NE(rows[2].find("K\u00FCchen Lautsprecher \u266A (a long name)"), std::string::npos);
     EXPECT_NE(rows[2].find("Bluetooth"), std::string::npos);
     EXPECT_NE(rows[2].find("?  "), std::string::npos) << "missing values read ?";
@@ -122,7 +124,10 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[2], "output"));
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[3], "capture"));
     EXPECT_EQ(column(rows[0], "Loopback"), column(rows[1], "opens"));
-    EXPECT_EQ(column(rows[3], "-"), column(rows[0], "Loopback")) << "captures have no loopback";
+    EXPECT_EQ(column(rows[0], "Latency ms"), column(rows[1], "20.00"));
+    EXPECT_EQ(column(rows[3], "-"), column(rows[0], "Latency ms"))
+        << "captures have no render stream";
+    EXPECT_EQ(rows[3].substr(rows[3].size() - 1), "-") << "captures have no loopback";
 }
 
 // Names are the devices' own text: whatever they hold, each device keeps one row, every column

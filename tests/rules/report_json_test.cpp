@@ -59,6 +59,8 @@ TEST(ReportJson, DevicesKeepTheirRowsWithNullForWhatCouldNotBeRead) {
     desk.default_period_ms = 10;
     desk.minimum_period_ms = 3;
     desk.loopback_opens = true;
+    desk.stream_latency_ms = 20;
+    desk.buffer_ms = 22.5;
     diagnostics::AudioDeviceDetail unreadable;
     unreadable.id = "{0.0.1.00000000}.{mic}";
     unreadable.flow = diagnostics::AudioDeviceDetail::Flow::capture;
@@ -78,7 +80,9 @@ TEST(ReportJson, DevicesKeepTheirRowsWithNullForWhatCouldNotBeRead) {
                                           {"bits_per_sample", 32},
                                           {"default_period_ms", 10.0},
                                           {"minimum_period_ms", 3.0},
-                                          {"loopback_opens", true}}));
+                                          {"loopback_opens", true},
+                                          {"stream_latency_ms", 20.0},
+                                          {"buffer_ms", 22.5}}));
     EXPECT_EQ(object["devices"][1], (json{{"id", "{0.0.1.00000000}.{mic}"},
                                           {"name", nullptr},
                                           {"flow", "capture"},

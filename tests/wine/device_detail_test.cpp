@@ -67,8 +67,13 @@ TEST(AudioDeviceDetails, ShowEachSinksFormatAndItsMonitor) {
         EXPECT_FALSE(d->id.empty()) << c.name;
         if (c.flow == Flow::output) {
             EXPECT_EQ(d->loopback_opens, true) << c.name;
+            // Wine's shared-mode streams: 20 ms of latency, a buffer of a few periods.
+            EXPECT_EQ(d->stream_latency_ms, 20.0) << c.name;
+            ASSERT_TRUE(d->buffer_ms.has_value()) << c.name;
+            EXPECT_GE(*d->buffer_ms, 10.0) << c.name;
         } else {
             EXPECT_FALSE(d->loopback_opens.has_value()) << c.name;
+            EXPECT_FALSE(d->stream_latency_ms.has_value()) << c.name;
         }
     }
 }

@@ -7,8 +7,7 @@ report_exe=$1
 wine_run="$(dirname "$0")/wine-run"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/checks.sh"
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -42,27 +41,6 @@ unbuffered_wine() {
         export WINEPATH="$(windows_path "$work/good")"
         DISPLAY=$(cat "$TALVOR_DISPLAY_FILE") exec wine "$@" </dev/null
     )
-}
-
-check() {
-    local what=$1 expected=$2 actual=$3
-    if [ "$expected" == "$actual" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $what"
-        diff <(printf '%s' "$expected" | od -c) <(printf '%s' "$actual" | od -c) | head -20
-    fi
-}
-
-check_match() {
-    local what=$1 pattern=$2 actual=$3
-    if [[ "$actual" =~ $pattern ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $what: $(printf '%q' "$actual") does not match $pattern"
-    fi
 }
 
 # crlf VAR LINE...: the lines as a Windows program prints them.

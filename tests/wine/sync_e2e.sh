@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# talvor-report.exe --measure-sync end to end, in virtual rooms of its own: private PulseAudio
+# daemons in which each speaker reaches the microphone after a known delay (room.sh). Under
+# Wine each stream's start lands anywhere within about 10 ms of its clock, and the median of five
+# repetitions still strays by up to 7 ms now and then (bench/sync.sh measures how often), so a
+# relative delay passes within 10 ms of the room's here.
+#   sync_e2e.sh REPORT_EXE POWERSHELL_STANDIN_DIR
+set -u
+report_exe=$1
+standin_dir=$2
+here=$(dirname "$0")
+work=$(mktemp -d)
+room=$work/room
+trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
+source "$(dirname "$0")/checks.sh"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# measure ARGUMENT...: runs the report in the current room; leaves out, err and status.
+measure() {
+    XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native" \
+        WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$report_exe" "$@" \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# column SPEAKER N: the Nth column of the speaker's row in the table (columns are two or more
+# spaces apart; names hold single spaces).
+column() {
+    awk -F '  +' -v name="$1" -v n="$2" '$1 == name { print $n }' <<<"$out"
+}
+
+# check_offset SPEAKER EXPECTED_MS: the speaker's offset from the earliest, within the tolerance.
+tolerance=10
+check_offset() {
+    local offset
+    offset=$(column "$1" 3)
+    if [ -n "$offset" ] &&
+        awk -v a="$offset" -v b="$2" -v t="$tolerance" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $1 offset: expected $2 ms within $tolerance ms, got '$offset'; the table:"
+        echo "$out" | sed -n '/^Speaker/,$p'
+        echo "$err"
+    fi
+}
+
+# Three speakers at clearly different delays and one that does not reach the microphone.
+"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230" "Garden@none"
+measure --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker,Garden"
+check "a speaker not heard: exit status" 1 "$status"
+check_match "one line before the first sound" \
+    '^Playing a short test sweep on 4 speakers in turn, 5 times each' "$err"
+check_offset "Desk Speakers" 0
+check_offset "Kitchen" 75
+check_offset "Bluetooth Speaker" 210
+check "Garden not heard" no "$(column Garden 2)"
+check_match "the spread between the earliest and the latest" \
+    'Spread between the earliest and the latest speaker: (19[0-9]|2[0-2][0-9])\.[0-9] ms' "$out"
+check "the delay to add to the earliest" 1 \
+    "$(awk -v a="$(column "Desk Speakers" 6)" 'BEGIN { print (a >= 200 && a <= 220) }')"
+
+# Names that name no active device are usage errors, found before any sound.
+measure --measure-sync --speakers "Kitchen,Attic"
+check "unknown speaker: exit status" 2 "$status"
+check_match "unknown speaker: the active outputs listed" \
+    '^talvor-report: no active output is named "Attic"\. The active outputs are: .*"Kitchen"' "$err"
+check "unknown speaker: nothing measured" "" "$out"
+measure --measure-sync --microphone "Attic Microphone"
+check "unknown microphone: exit status" 2 "$status"
+check_match "unknown microphone: the capture devices listed" \
+    'no active capture device is named "Attic Microphone"\. The active capture devices are: .*"Room Microphone"' "$err"
+
+# A microphone that hears nothing: every speaker not heard, and a hint.
+measure --measure-sync --speakers Kitchen --microphone "Monitor of Garden"
+check "nothing heard: exit status" 1 "$status"
+check "nothing heard: Kitchen" no "$(column Kitchen 2)"
+check_match "nothing heard: the hint" 'No speaker was heard\. Is the microphone muted' "$err"
+"$here/room.sh" stop "$room"
+
+# Background noise in the room, and the JSON.
+"$here/room.sh" start "$room" --noise "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
+measure --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
+check "in noise: exit status" 0 "$status"
+json=$out
+for expected in "Desk Speakers 0" "Kitchen 75" "Bluetooth Speaker 210"; do
+    name=${expected% *}
+    offset=$(awk -v name="\"name\": \"$name\"," '
+        index($0, name) { found = 1 }
+        found && /"offset_ms"/ { gsub(/[^0-9.]/, "", $2); print $2; exit }' <<<"$json")
+    out=$(printf '%s  yes  %s\n' "$name" "$offset")
+    check_offset "$name" "${expected##* }"
+done
+check_match "the JSON names the microphone" '"microphone": [{] *"id": "[^"]+", *"name": "PulseAudio"' \
+    "$(tr -d '\r\n' <<<"$json")"
+check_match "the JSON's spread" '"spread_ms": (19[0-9]|2[0-2][0-9])(\.[0-9]+)?,?' "$json"
+"$here/room.sh" stop "$room"
+
+# No sound server and no ALSA devices: no capture device, a clear line, exit 1.
+XDG_RUNTIME_DIR=$work/nowhere PULSE_SERVER=unix:$work/nowhere/native \
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d" \
+    "$here/wine-run" "$report_exe" --measure-sync >"$work/out" 2>"$work/err"
+status=$?
+check "no capture device: exit status" 1 "$status"
+# Wine's ALSA driver has its say first; the program's line is the last.
+check_match "no capture device: why" \
+    '^No microphone or other capture device was found, so no speaker can be heard\.' \
+    "$(tail -n 1 "$work/err")"
+
+echo "sync end to end: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
