@@ -7,8 +7,14 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+mkdir -p build/logs
+# Quiet builds, whose output shows where they fail.
+if ! cmake --preset fuzz >build/logs/configure-fuzz.log 2>&1 ||
+    ! cmake --build --preset fuzz >build/logs/build-fuzz.log 2>&1; then
+    tail -n 40 build/logs/configure-fuzz.log build/logs/build-fuzz.log >&2
+    echo "FAILED: the fuzzer's build (the logs are in build/logs)" >&2
+    exit 1
+fi
 mkdir -p build/fuzz/corpus
 build/fuzz/tests/fuzz/text_rules_fuzzer -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix=build/fuzz/ build/fuzz/corpus tests/fuzz/seeds 2>build/fuzz/fuzz.log ||

@@ -26,7 +26,7 @@ double median(std::vector<double> values) {
 std::size_t fft_size_from(std::size_t size) {
     for (std::size_t candidate = std::max<std::size_t>(size, 1);; ++candidate) {
         std::size_t rest = candidate;
-        for (const std::size_t factor : {2, 3, 5}) {
+        for (const std::size_t factor : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
             while (rest % factor == 0) {
                 rest /= factor;
             }
