@@ -20,9 +20,10 @@ fail() {
 }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# The DLLs the programs use beyond Windows' known ones, and a few that programs commonly pull in.
+# The DLLs the programs load themselves (ole32 and advapi32 too, loaded where they are needed
+# rather than imported), and a few that programs commonly pull in.
 names=(dwmapi.dll usp10.dll Msftedit.dll riched20.dll uxtheme.dll oleacc.dll version.dll
-    comctl32.dll dwrite.dll winmm.dll propsys.dll)
+    comctl32.dll dwrite.dll winmm.dll propsys.dll ole32.dll advapi32.dll)
 downloads=$work/Downloads
 working=$work/working
 markers=$work/markers
