@@ -25,11 +25,6 @@ double cpu_ms() {
     return static_cast<double>(ticks(kernel) + ticks(user)) / 10000.0;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -75,10 +70,11 @@ int main(int argc, char** argv) {
         "analysis CPU time per speaker (%d repetitions of 700 ms at 48 kHz), median (min-max) "
         "of %d rounds:\n",
         diagnostics::sync_repetitions, rounds);
-    std::printf("  FFT correlation (shipped)  %8.1f ms (%.1f-%.1f)\n", median(fast), *fast_min,
-                *fast_max);
-    std::printf("  direct correlation         %8.1f ms (%.1f-%.1f)\n", median(direct), *direct_min,
-                *direct_max);
-    std::printf("  direct / FFT               %8.1f\n", median(direct) / median(fast));
+    std::printf("  FFT correlation (shipped)  %8.1f ms (%.1f-%.1f)\n", diagnostics::median(fast),
+                *fast_min, *fast_max);
+    std::printf("  direct correlation         %8.1f ms (%.1f-%.1f)\n", diagnostics::median(direct),
+                *direct_min, *direct_max);
+    std::printf("  direct / FFT               %8.1f\n",
+                diagnostics::median(direct) / diagnostics::median(fast));
     return 0;
 }

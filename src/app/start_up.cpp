@@ -22,6 +22,12 @@ int show_window_until_closed(HINSTANCE instance, int show_command) {
     appearance::set_default_color_theme("green");
 
     TalvorProChecker checker(instance, system_palette);
+    return show_until_closed(checker, show_command);
+}
+
+} // namespace
+
+int show_until_closed(TalvorProChecker& checker, int show_command) {
     ShowWindow(checker.window(), show_command);
     UpdateWindow(checker.window());
 
@@ -34,8 +40,6 @@ int show_window_until_closed(HINSTANCE instance, int show_command) {
     }
     return static_cast<int>(message.wParam);
 }
-
-} // namespace
 
 int run_talvor_checker(HINSTANCE instance, int show_command) {
     // Libraries would ask about missing drives and files in system message boxes; the program

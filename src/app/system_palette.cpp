@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
+#include "widgets.h"
+
 namespace {
 
 appearance::Rgb system_colour(int index) {
-    const COLORREF colour = GetSysColor(index);
-    return (appearance::Rgb{GetRValue(colour)} << 16) | (appearance::Rgb{GetGValue(colour)} << 8) |
-           appearance::Rgb{GetBValue(colour)};
+    return rgb_from(GetSysColor(index));
 }
 
 bool high_contrast_on() {

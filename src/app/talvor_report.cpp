@@ -111,7 +111,7 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
         return 1;
     }
     for (const std::string& name : request.speakers) {
-        if (!diagnostics::choose_speakers(endpoints.outputs, {name})) {
+        if (!diagnostics::endpoints_named(endpoints.outputs, {name})) {
             write_text(STD_ERROR_HANDLE, "talvor-report: no active output is named \"" +
                                              for_terminal(name, LineFeeds::escape) +
                                              "\". The active outputs are: " +
@@ -119,9 +119,9 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
             return 2;
         }
     }
-    setup.speakers = *diagnostics::choose_speakers(endpoints.outputs, request.speakers);
+    setup.speakers = *diagnostics::endpoints_named(endpoints.outputs, request.speakers);
     if (request.microphone) {
-        const auto named = diagnostics::choose_speakers(endpoints.captures, {*request.microphone});
+        const auto named = diagnostics::endpoints_named(endpoints.captures, {*request.microphone});
         if (!named) {
             write_text(STD_ERROR_HANDLE, "talvor-report: no active capture device is named \"" +
                                              for_terminal(*request.microphone, LineFeeds::escape) +

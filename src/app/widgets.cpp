@@ -305,6 +305,11 @@ COLORREF colorref(appearance::Rgb rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+appearance::Rgb rgb_from(COLORREF colour) {
+    return (appearance::Rgb{GetRValue(colour)} << 16) | (appearance::Rgb{GetGValue(colour)} << 8) |
+           appearance::Rgb{GetBValue(colour)};
+}
+
 bool register_widget_classes(HINSTANCE instance) {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;

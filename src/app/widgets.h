@@ -53,3 +53,4 @@ void set_button_look(HWND button, const ButtonLook& look);
 void set_frame_look(HWND frame, const FrameLook& look);
 
 COLORREF colorref(appearance::Rgb rgb);
+appearance::Rgb rgb_from(COLORREF colour);

@@ -15,12 +15,6 @@ constexpr double sweep_start_hz = 300;
 constexpr double sweep_end_hz = 8000;
 constexpr double fade_share = 0.1; // of the signal, at each end
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The smallest size from `size` on whose only prime factors are 2, 3 and 5, which the FFT
 // takes in few steps: much closer than the next power of two.
 std::size_t fft_size_from(std::size_t size) {
@@ -38,6 +32,12 @@ std::size_t fft_size_from(std::size_t size) {
 }
 
 } // namespace
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 std::vector<float> test_signal(unsigned sample_rate) {
     const auto count = static_cast<std::size_t>(std::lround(test_signal_seconds * sample_rate));

@@ -41,6 +41,9 @@ std::vector<double> correlate_directly(std::span<const float> recording,
 Arrival find_arrival(std::span<const float> recording, std::span<const float> signal,
                      unsigned sample_rate);
 
+// The middle value, or the mean of the two middle ones; the values must not be empty.
+double median(std::vector<double> values);
+
 // One speaker over its repetitions: each one's delay in ms where it was heard.
 struct SpeakerTiming {
     bool heard = false;    // in more than half the repetitions

@@ -41,10 +41,10 @@ struct SyncMeasurement {
 // How many times each speaker plays the test signal; the median of the repetitions counts.
 inline constexpr int sync_repetitions = 5;
 
-// The outputs named in `names` (each active output with that name), or every active output
-// where none is named; nullopt for a name that no active output has.
+// The endpoints named in `names` (each one with that name), or all of them where none is named;
+// nullopt for a name that none of them has. Chooses the speakers and the microphone.
 std::optional<std::vector<AudioEndpointName>>
-choose_speakers(const std::vector<AudioEndpointName>& outputs,
+endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names);
 
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,

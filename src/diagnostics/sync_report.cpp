@@ -19,17 +19,17 @@ std::string milliseconds(double value) {
 } // namespace
 
 std::optional<std::vector<AudioEndpointName>>
-choose_speakers(const std::vector<AudioEndpointName>& outputs,
+endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names) {
     if (names.empty()) {
-        return outputs;
+        return endpoints;
     }
     std::vector<AudioEndpointName> chosen;
     for (const std::string& name : names) {
         bool found = false;
-        for (const AudioEndpointName& output : outputs) {
-            if (output.name == name) {
-                chosen.push_back(output);
+        for (const AudioEndpointName& endpoint : endpoints) {
+            if (endpoint.name == name) {
+                chosen.push_back(endpoint);
                 found = true;
             }
         }

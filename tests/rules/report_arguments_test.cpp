@@ -9,6 +9,15 @@
 
 namespace {
 
+// The arguments as a failure message shows them: " 'a' 'b'".
+std::string quoted(const std::vector<std::string_view>& arguments) {
+    std::string shown;
+    for (const std::string_view argument : arguments) {
+        shown += " '" + std::string(argument) + "'";
+    }
+    return shown;
+}
+
 TEST(ReportArguments, KnowsOnlyTheUsualOptionsAndItsOwnTwo) {
     constexpr auto run = ReportCommand::run;
     constexpr auto error = ReportCommand::usage_error;
@@ -41,10 +50,7 @@ TEST(ReportArguments, KnowsOnlyTheUsualOptionsAndItsOwnTwo) {
         {{"report.txt"}, error},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string_view argument : c.arguments) {
-            shown += " '" + std::string(argument) + "'";
-        }
+        const std::string shown = quoted(c.arguments);
         const ReportRequest request = parse_report_arguments(c.arguments);
         EXPECT_EQ(request.command, c.command) << "arguments:" << shown;
         if (c.command == run) {
@@ -84,10 +90,7 @@ TEST(ReportArguments, MeasureSyncTakesTheSpeakersAndTheMicrophoneByName) {
         {{"--measure-sync", "--microphone", "A", "--microphone", "B"}, error},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string_view argument : c.arguments) {
-            shown += " '" + std::string(argument) + "'";
-        }
+        const std::string shown = quoted(c.arguments);
         const ReportRequest request = parse_report_arguments(c.arguments);
         EXPECT_EQ(request.command, c.command) << "arguments:" << shown;
         if (c.command == run) {

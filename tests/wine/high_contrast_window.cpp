@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "appearance.h"
+#include "start_up.h"
 #include "talvor_checker.h"
 #include "win32/system_library.h"
 
@@ -13,14 +14,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     const appearance::SystemColours high_contrast_black{0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF,
                                                         0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F};
     TalvorProChecker checker(instance, appearance::high_contrast_palette(high_contrast_black));
-    ShowWindow(checker.window(), show_command);
-    UpdateWindow(checker.window());
-    MSG message{};
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!checker.handle_dialog_keys(message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-    return 0;
+    return show_until_closed(checker, show_command);
 }

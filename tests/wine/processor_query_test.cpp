@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,26 @@ class ProcessorQuery : public testing::Test {
             EXPECT_EQ(WaitForSingleObject(helper_process, 2000), WAIT_OBJECT_0)
                 << "the helper still runs";
             CloseHandle(helper_process);
+        }
+    }
+
+    // Runs a query whose command hangs, sees it time out at the bound, then hands the helper's
+    // PID file to `after` once the helper has started. A busy machine may not start the helper
+    // within the first second; then the query is repeated with a longer limit.
+    void time_out_a_hang(const std::function<void(const std::filesystem::path&)>& after) {
+        for (const std::chrono::seconds time_limit : {1s, 4s}) {
+            TemporaryFolder scratch;
+            const std::filesystem::path pid_file = scratch.path() / "helper.pid";
+            install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
+
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(query_failure(time_limit), "The processor query timed out after " +
+                                                     std::to_string(time_limit.count()) + " s.");
+            EXPECT_LT(std::chrono::steady_clock::now() - started, time_limit + 9s);
+            if (helper_pid(pid_file) != 0 || time_limit == 4s) {
+                after(pid_file);
+                return;
+            }
         }
     }
 
@@ -173,22 +194,7 @@ TEST_F(ProcessorQuery, FailsWhereNoPowerShellCanBeFound) {
 }
 
 TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
-    // The tree can only be seen ended once the helper is part of it. A busy machine may not
-    // start the helper within the first second; then the query is repeated with a longer limit.
-    for (const std::chrono::seconds time_limit : {1s, 4s}) {
-        TemporaryFolder scratch;
-        const std::filesystem::path pid_file = scratch.path() / "helper.pid";
-        install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
-
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(query_failure(time_limit), "The processor query timed out after " +
-                                                 std::to_string(time_limit.count()) + " s.");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, time_limit + 9s);
-        if (helper_pid(pid_file) != 0 || time_limit == 4s) {
-            expect_ended(pid_file);
-            break;
-        }
-    }
+    time_out_a_hang([](const std::filesystem::path& pid_file) { expect_ended(pid_file); });
 }
 
 TEST_F(ProcessorQuery, ScriptPlantedInTheCurrentFolderDoesNotRun) {
@@ -251,27 +257,15 @@ TEST_F(ProcessorQueryInsideAJob, NameStillComes) {
 // Out of a job that allows breakaway the runner's own job holds the shell and ends its whole
 // tree; in one that allows neither nesting nor breakaway the shell is ended alone.
 TEST_F(ProcessorQueryInsideAJob, HangIsEndedAtTheBound) {
-    for (const std::chrono::seconds time_limit : {1s, 4s}) {
-        TemporaryFolder scratch;
-        const std::filesystem::path pid_file = scratch.path() / "helper.pid";
-        install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
-
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(query_failure(time_limit), "The processor query timed out after " +
-                                                 std::to_string(time_limit.count()) + " s.");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, time_limit + 9s);
-        const unsigned long pid = helper_pid(pid_file);
-        if (pid == 0 && time_limit != 4s) {
-            continue; // not started yet on a busy machine: again with a longer limit
-        }
+    time_out_a_hang([this](const std::filesystem::path& pid_file) {
         if (breakaway()) {
             expect_ended(pid_file);
-        } else if (const HANDLE left = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+        } else if (const HANDLE left =
+                       OpenProcess(PROCESS_TERMINATE, FALSE, helper_pid(pid_file))) {
             TerminateProcess(left, 1); // the shell's child outlives it here: the test ends it
             CloseHandle(left);
         }
-        break;
-    }
+    });
 }
 
 } // namespace

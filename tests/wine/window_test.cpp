@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fonts.h"
+#include "widgets.h"
 
 namespace window_test {
 namespace {
@@ -106,8 +107,7 @@ appearance::Rgb shown_colour(HWND control, int x, int y) {
     const HDC dc = GetDC(control);
     const COLORREF colour = GetPixel(dc, x, y);
     ReleaseDC(control, dc);
-    return (appearance::Rgb{GetRValue(colour)} << 16) | (appearance::Rgb{GetGValue(colour)} << 8) |
-           appearance::Rgb{GetBValue(colour)};
+    return rgb_from(colour);
 }
 
 // Wine cannot switch High Contrast on, so the window gets the system's colours from a source of
