@@ -3,6 +3,12 @@
 # fixed delay, exact to the sample. The room is a mono null sink (without rewinds, which would
 # reset the delays); each speaker a LADSPA sink (swh-plugins' delay_n) that plays into it; the
 # microphone a source on the room's monitor, and the default source.
+# A null sink renders in blocks as long as the lowest latency its streams ask for (5 ms for
+# Wine's), and a new stream starts at the next block: the room would place every sound on a 5 ms
+# grid, which no real room does. One stream of the room's own, silence or the noise, asks for
+# 4 ms and so keeps the blocks at 1 ms (the sink takes a quarter of what a stream asks for), at
+# about 20 % of one core. A second such stream loads the daemon enough that the microphone's
+# timeline drifts from the system's clock (about 1 ms a second).
 #   room.sh start DIR [--noise] SPEAKER@DELAY_MS|SPEAKER@none...
 #     SPEAKER@none is an output that does not reach the microphone; --noise plays quiet white
 #     noise into the room (about -31 dBFS) all along.
@@ -15,16 +21,24 @@ shift 2
 export XDG_RUNTIME_DIR=$dir
 export PULSE_SERVER="unix:$dir/pulse/native"
 
-stop_noise() {
-    if [ -f "$dir/noise.pid" ]; then
-        kill "$(cat "$dir/noise.pid")" 2>/dev/null || true
-        rm -f "$dir/noise.pid"
+# The room's own stream, which keeps its blocks short and may carry noise.
+stop_player() {
+    if [ -f "$dir/player.pid" ]; then
+        kill "$(cat "$dir/player.pid")" 2>/dev/null || true
+        rm -f "$dir/player.pid"
     fi
+}
+
+# play_into_room VOLUME SOURCE: plays raw mono 16-bit samples from SOURCE until stopped.
+play_into_room() {
+    pacat --playback --device=room --format=s16le --rate=48000 --channels=1 \
+        --volume="$1" --latency-msec=4 <"$2" >/dev/null 2>&1 &
+    echo $! >"$dir/player.pid"
 }
 
 case "$action" in
 start)
-    stop_noise
+    stop_player
     "$here/pulse.sh" start "$dir"
     pactl load-module module-null-sink sink_name=room rate=48000 channels=1 norewinds=1 \
         "sink_properties=\"device.description='Room'\"" >/dev/null
@@ -32,14 +46,14 @@ start)
     pactl load-module module-remap-source source_name=mic master=room.monitor \
         "source_properties=\"device.description='Room Microphone'\"" >/dev/null
     pactl set-default-source mic
+    if [ "${1:-}" = --noise ]; then
+        play_into_room 24000 /dev/urandom
+        shift
+    else
+        play_into_room 65536 /dev/zero
+    fi
     number=0
     for speaker in "$@"; do
-        if [ "$speaker" = --noise ]; then
-            pacat --playback --device=room --format=s16le --rate=48000 --channels=1 \
-                --volume=24000 </dev/urandom >/dev/null 2>&1 &
-            echo $! >"$dir/noise.pid"
-            continue
-        fi
         number=$((number + 1))
         description=${speaker%@*}
         delay=${speaker##*@}
@@ -56,7 +70,7 @@ start)
     done
     ;;
 stop)
-    stop_noise
+    stop_player
     "$here/pulse.sh" stop "$dir"
     ;;
 *)
