@@ -73,3 +73,5 @@ for column in 1 2; do
                 c == 1 ? "Kitchen" : "Bluetooth Speaker", m, v[1], v[NR], m - room,
                 (v[NR] - room > room - v[1]) ? v[NR] - room : v[1] - room }'
 done
+awk '{ off += ($1 - 75 > 5 || 75 - $1 > 5) + ($2 - 210 > 5 || 210 - $2 > 5) }
+    END { printf "offsets more than 5 ms from the room'"'"'s: %d of %d\n", off, 2 * NR }' "$work/offsets"

@@ -39,6 +39,17 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+std::optional<double> clock_origin(std::span<const ClockReading> readings, double until) {
+    std::optional<double> origin;
+    for (const ClockReading& reading : readings) {
+        if (reading.played > 0 && reading.played <= until) {
+            const double bound = reading.at - reading.played;
+            origin = std::min(origin.value_or(bound), bound);
+        }
+    }
+    return origin;
+}
+
 std::vector<float> test_signal(unsigned sample_rate) {
     const auto count = static_cast<std::size_t>(std::lround(test_signal_seconds * sample_rate));
     std::vector<float> signal(count);

@@ -44,6 +44,20 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
 // The middle value, or the mean of the two middle ones; the values must not be empty.
 double median(std::vector<double> values);
 
+// One reading of a speaker's clock: how much sound it had played by when, both in seconds.
+struct ClockReading {
+    double played = 0;
+    double at = 0;
+};
+
+// When the first sample played, from the readings that had played more than nothing and at most
+// `until` seconds. Each such reading bounds it: no later than its time minus what it had played.
+// The tightest bound counts, so a clock that steps a period at a time is read just after a step,
+// and a reading that came late only loosens its own bound. Readings past `until` do not count:
+// a clock that drifts or stalls later on does not move what came before. Nothing when no reading
+// counts.
+std::optional<double> clock_origin(std::span<const ClockReading> readings, double until);
+
 // One speaker over its repetitions: each one's delay in ms where it was heard.
 struct SpeakerTiming {
     bool heard = false;    // in more than half the repetitions

@@ -37,6 +37,13 @@ constexpr double lead_seconds = 0.05; // silence before the sweep, so that it is
 // How long each repetition listens after the speaker starts: the sweep and a delay of up to
 // about 600 ms (a Bluetooth speaker is 100-250 ms behind a wired one).
 constexpr auto listen_time = 750ms;
+// A capture stream's first packets come irregularly while it settles; a sweep heard then would
+// sit on a slightly different timeline from the rest, so the microphone records this long first.
+constexpr auto settle_time = 200ms;
+// The speaker's clock is read every millisecond while the sweep plays; afterwards the
+// microphone's packets are taken every few.
+constexpr auto sweep_poll = 1ms;
+constexpr auto listen_poll = 5ms;
 
 enum class SampleKind { float32, int16, int32 };
 
@@ -188,6 +195,15 @@ class Listener {
         }
     }
 
+    // Records for a while without playing anything.
+    void listen_for(std::chrono::milliseconds time, const std::atomic<bool>& stop) {
+        const Clock::time_point began = Clock::now();
+        while (Clock::now() - began < time && !stop) {
+            std::this_thread::sleep_for(listen_poll);
+            drain();
+        }
+    }
+
     void stop() { stream_.stop(); }
 
     // When the recording's first sample was taken, on the performance counter in seconds.
@@ -221,8 +237,8 @@ std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const st
     check(clock->GetFrequency(&frequency), failure);
 
     // The whole sound goes into the buffer before the stream starts. Silence after the sweep
-    // fills it, so that the speaker's clock runs on steadily for the whole listening time
-    // instead of stalling once the sound has played.
+    // fills it, so that the stream plays on steadily for the whole listening time instead of
+    // running dry once the sound has played.
     const std::vector<float> sweep = test_signal(render.rate());
     const auto lead = static_cast<UINT32>(std::lround(lead_seconds * render.rate()));
     UINT32 frames = 0;
@@ -242,27 +258,29 @@ std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const st
     }
     check(renderer->ReleaseBuffer(frames, 0), failure);
 
+    // Read often while the sweep plays: only those readings tell when it began (clock_origin).
+    const double sweep_end = lead_seconds + test_signal_seconds;
+    std::vector<ClockReading> readings;
     render.start(failure);
     const Clock::time_point began = Clock::now();
-    std::vector<double> origins; // each reading's estimate of when frame 0 was played
+    bool sweep_played = false;
     while (Clock::now() - began < listen_time && !stop) {
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(sweep_played ? listen_poll : sweep_poll);
         listener.drain();
         UINT64 position = 0;
         UINT64 counter = 0;
-        // Only while the written sound plays: past it the position stops while time goes on.
-        if (SUCCEEDED(clock->GetPosition(&position, &counter)) && position > 0 &&
-            static_cast<double>(position) / static_cast<double>(frequency) <
-                static_cast<double>(frames) / render.rate()) {
-            origins.push_back(static_cast<double>(counter) * hundred_ns -
-                              static_cast<double>(position) / static_cast<double>(frequency));
+        if (!sweep_played && SUCCEEDED(clock->GetPosition(&position, &counter))) {
+            const double played = static_cast<double>(position) / static_cast<double>(frequency);
+            readings.push_back({played, static_cast<double>(counter) * hundred_ns});
+            sweep_played = played > sweep_end;
         }
     }
     render.stop();
-    if (stop || origins.empty()) {
+    const std::optional<double> origin = clock_origin(readings, sweep_end);
+    if (stop || !origin) {
         return std::nullopt;
     }
-    return median(origins) + static_cast<double>(lead) / render.rate();
+    return *origin + static_cast<double>(lead) / render.rate();
 }
 
 struct Repetition {
@@ -333,6 +351,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     SyncMeasurement measurement;
     measurement.microphone = microphone;
     announce();
+    listener.listen_for(settle_time, stop);
     std::vector<std::vector<double>> played(speakers.size());
     for (std::size_t i = 0; i < speakers.size() && !stop; ++i) {
         SpeakerMeasurement result;

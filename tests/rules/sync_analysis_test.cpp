@@ -149,6 +149,49 @@ TEST(CombineRepetitions, TheMedianDecidesAndOneDisturbedRepetitionDoesNot) {
     }
 }
 
+// A clock like Wine's: it steps a 10 ms period at each tick, the ticks 2 ms past every 10 ms
+// after 5.0 s, so its tightest bound is 5.002 s. It is read every millisecond from 5.001 s.
+std::vector<ClockReading> stepping_clock_read(int readings) {
+    std::vector<ClockReading> result;
+    for (int ms = 1; ms <= readings; ++ms) {
+        const int ticks = ms >= 2 ? (ms - 2) / 10 : 0;
+        result.push_back({ticks * 0.010, 5.0 + ms * 0.001});
+    }
+    return result;
+}
+
+TEST(ClockOrigin, TheTightestBoundBeforeTheLimitCounts) {
+    struct Case {
+        const char* what;
+        std::vector<ClockReading> readings;
+        std::optional<double> origin;
+    };
+    std::vector<ClockReading> stalling = stepping_clock_read(200);
+    for (ClockReading& reading : stalling) {
+        if (reading.at > 5.060) { // under load the clock stops for 30 ms, then runs on behind
+            reading.played = std::max(0.05, reading.played - 0.030);
+        }
+    }
+    std::vector<ClockReading> late = stepping_clock_read(200);
+    late[11].at += 0.004; // the reading just after the first step was delayed
+    const Case cases[] = {
+        {"a stepping clock: just after a step", stepping_clock_read(200), 5.002},
+        {"a clock that stalls", stalling, 5.002},
+        {"one delayed reading", late, 5.002},
+        {"a smooth clock", {{0.02, 5.02}, {0.05, 5.0501}, {0.08, 5.0802}}, 5.0},
+        {"past the limit, a clock run ahead is left out", {{0.05, 5.05}, {0.30, 5.29}}, 5.0},
+        {"nothing played yet", {{0.0, 5.001}, {0.0, 5.002}}, std::nullopt},
+        {"no readings", {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> origin = clock_origin(c.readings, 0.2);
+        ASSERT_EQ(origin.has_value(), c.origin.has_value()) << c.what;
+        if (c.origin) {
+            EXPECT_NEAR(*origin, *c.origin, 1e-9) << c.what << ": got " << *origin;
+        }
+    }
+}
+
 TEST(PlanSync, OffsetsFromTheEarliestAndDelaysToTheLatest) {
     const std::vector<SpeakerTiming> speakers = {{true, 40.0, 1.0, 0.9},
                                                  {true, 15.0, 1.0, 0.9},

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # talvor-report.exe --measure-sync end to end, in virtual rooms of its own: private PulseAudio
 # daemons in which each speaker reaches the microphone after a known delay (room.sh). Under
-# Wine each stream's start lands anywhere within about 10 ms of its clock, and the median of five
-# repetitions still strays by up to 7 ms now and then (bench/sync.sh measures how often), so a
-# relative delay passes within 10 ms of the room's here.
+# Wine each stream's start lands anywhere within a few ms of its clock; the median of five
+# repetitions brings each relative delay within 5 ms of the room's (bench/sync.sh measures how
+# close).
 #   sync_e2e.sh REPORT_EXE POWERSHELL_STANDIN_DIR
 set -u
 report_exe=$1
@@ -32,7 +32,7 @@ column() {
 }
 
 # check_offset SPEAKER EXPECTED_MS: the speaker's offset from the earliest, within the tolerance.
-tolerance=10
+tolerance=5
 check_offset() {
     local offset
     offset=$(column "$1" 3)
