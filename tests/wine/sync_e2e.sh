@@ -80,6 +80,40 @@ check "nothing heard: Kitchen" no "$(column Kitchen 2)"
 check_match "nothing heard: the hint" 'No speaker was heard\. Is the microphone muted' "$err"
 "$here/room.sh" stop "$room"
 
+# Ctrl+C typed in a terminal, as a person stops the measurement: it ends at once, long before the
+# 15 sweeps it was about to play, and says so. `script` gives Wine a terminal of its own, whose
+# console turns the keystroke into CTRL_C_EVENT.
+"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
+source "$here/dll-overrides.sh"
+terminal=$work/terminal
+command=$(printf '%q ' env "XDG_RUNTIME_DIR=$room" "PULSE_SERVER=unix:$room/pulse/native" \
+    "WINEPATH=$(windows_path "$standin_dir")" "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
+    WINEDEBUG=-all wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
+# The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
+type_ctrl_c() {
+    for _ in $(seq 600); do
+        grep -qs 'Playing a short test sweep' "$terminal" && break
+        sleep 0.05
+    done
+    sleep 0.5
+    date +%s%N >"$work/pressed"
+    printf '\003'
+    for _ in $(seq 300); do
+        grep -qs 'The measurement was stopped' "$terminal" && break
+        sleep 0.05
+    done
+}
+type_ctrl_c | script --quiet --flush --return --command "$command" "$terminal" >/dev/null
+status=$?
+ended=$(date +%s%N)
+check "Ctrl+C: exit status" 1 "$status"
+check_match "Ctrl+C: the program says it stopped" \
+    'The measurement was stopped; no test sound plays\.' "$(cat "$terminal")"
+elapsed_ms=$(((ended - $(cat "$work/pressed" 2>/dev/null || echo "$ended")) / 1000000))
+check "Ctrl+C: ended within 3 s of the key (took $elapsed_ms ms)" 1 \
+    "$([ -f "$work/pressed" ] && [ "$elapsed_ms" -lt 3000 ] && echo 1)"
+"$here/room.sh" stop "$room"
+
 # Background noise in the room, and the JSON.
 "$here/room.sh" start "$room" --noise "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
 measure --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
