@@ -20,6 +20,25 @@ std::wstring_view trimmed(std::wstring_view text) {
     return text;
 }
 
+// Core Audio's own codes (AUDCLNT_E_*) have no text in the system's message table, so a failed
+// stream would say only "error 0x8889000F". These are the ones a person can act on.
+std::string_view audio_client_message(HRESULT result) {
+    switch (static_cast<unsigned long>(result)) {
+    case 0x88890004: // AUDCLNT_E_DEVICE_INVALIDATED
+        return "The device was unplugged, disabled or reconfigured.";
+    case 0x8889000A: // AUDCLNT_E_DEVICE_IN_USE
+        return "Another program is using the device in exclusive mode.";
+    case 0x8889000F: // AUDCLNT_E_ENDPOINT_CREATE_FAILED
+        return "The device could not be opened; it may have been unplugged.";
+    case 0x88890010: // AUDCLNT_E_SERVICE_NOT_RUNNING
+        return "The Windows Audio service is not running.";
+    case 0x88890026: // AUDCLNT_E_RESOURCES_INVALIDATED
+        return "The device's resources were taken away; it may have been unplugged.";
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 std::string describe_failure(std::string_view what, HRESULT result) {
@@ -32,6 +51,9 @@ std::string describe_failure(std::string_view what, HRESULT result) {
         message = to_utf8(trimmed(std::wstring_view(buffer, length)));
     }
     LocalFree(buffer);
+    if (message.empty()) {
+        message = audio_client_message(result);
+    }
 
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));

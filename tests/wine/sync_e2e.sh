@@ -80,6 +80,31 @@ check "nothing heard: Kitchen" no "$(column Kitchen 2)"
 check_match "nothing heard: the hint" 'No speaker was heard\. Is the microphone muted' "$err"
 "$here/room.sh" stop "$room"
 
+# A speaker unplugged during the run: its own error, and the others still measured. It goes once
+# the microphone records, that is once the program has chosen its devices.
+"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Attic@50"
+in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native" "$@"; }
+attic=$(in_room pactl list short modules | awk '/Attic/ { print $1 }')
+unplug_when_recording() {
+    for _ in $(seq 600); do
+        # A client's recording: the microphone's own link to the room has no client.
+        [ -n "$(in_room pactl list short source-outputs | awk '$3 != "-"')" ] && break
+        sleep 0.05
+    done
+    in_room pactl unload-module "$attic"
+}
+unplug_when_recording &
+unplugging=$!
+measure --measure-sync --speakers "Desk Speakers,Kitchen,Attic"
+wait "$unplugging"
+check "unplugged: exit status" 1 "$status"
+check_match "unplugged: its own error" \
+    '^Could not play on "Attic": The device could not be opened; it may have been unplugged\.' \
+    "$(column Attic 3)"
+check "unplugged: the others heard" "yes yes" "$(column "Desk Speakers" 2) $(column Kitchen 2)"
+check_offset "Kitchen" 75
+"$here/room.sh" stop "$room"
+
 # Ctrl+C typed in a terminal, as a person stops the measurement: it ends at once, long before the
 # 15 sweeps it was about to play, and says so. `script` gives Wine a terminal of its own, whose
 # console turns the keystroke into CTRL_C_EVENT.
