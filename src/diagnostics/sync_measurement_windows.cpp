@@ -37,8 +37,8 @@ constexpr double lead_seconds = 0.05; // silence before the sweep, so that it is
 // How long each repetition listens after the speaker starts: the sweep and a delay of up to
 // about 600 ms (a Bluetooth speaker is 100-250 ms behind a wired one).
 constexpr auto listen_time = 750ms;
-// A capture stream's first packets come irregularly while it settles; a sweep heard then would
-// sit on a slightly different timeline from the rest, so the microphone records this long first.
+// A sweep heard in a capture stream's first moments lands off the timeline that the rest share
+// (by about 10 ms under Wine), so the microphone records this long before the first sound.
 constexpr auto settle_time = 200ms;
 // The speaker's clock is read every millisecond while the sweep plays; afterwards the
 // microphone's packets are taken every few.
