@@ -196,7 +196,7 @@ class Listener {
     }
 
     // Records for a while without playing anything.
-    void listen_for(std::chrono::milliseconds time, const std::atomic<bool>& stop) {
+    void listen_for(Clock::duration time, const std::atomic<bool>& stop) {
         const Clock::time_point began = Clock::now();
         while (Clock::now() - began < time && !stop) {
             std::this_thread::sleep_for(listen_poll);
@@ -264,17 +264,18 @@ std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const st
     render.start(failure);
     const Clock::time_point began = Clock::now();
     bool sweep_played = false;
-    while (Clock::now() - began < listen_time && !stop) {
-        std::this_thread::sleep_for(sweep_played ? listen_poll : sweep_poll);
+    while (!sweep_played && Clock::now() - began < listen_time && !stop) {
+        std::this_thread::sleep_for(sweep_poll);
         listener.drain();
         UINT64 position = 0;
         UINT64 counter = 0;
-        if (!sweep_played && SUCCEEDED(clock->GetPosition(&position, &counter))) {
+        if (SUCCEEDED(clock->GetPosition(&position, &counter))) {
             const double played = static_cast<double>(position) / static_cast<double>(frequency);
             readings.push_back({played, static_cast<double>(counter) * hundred_ns});
             sweep_played = played > sweep_end;
         }
     }
+    listener.listen_for(listen_time - (Clock::now() - began), stop);
     render.stop();
     const std::optional<double> origin = clock_origin(readings, sweep_end);
     if (stop || !origin) {

@@ -15,10 +15,12 @@ trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
 source "$(dirname "$0")/checks.sh"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
+# in_room COMMAND...: runs a command against the current room's sound server.
+in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native" "$@"; }
+
 # measure ARGUMENT...: runs the report in the current room; leaves out, err and status.
 measure() {
-    XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native" \
-        WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$report_exe" "$@" \
+    in_room env WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$report_exe" "$@" \
         >"$work/out" 2>"$work/err"
     status=$?
     out=$(cat "$work/out")
@@ -83,7 +85,6 @@ check_match "nothing heard: the hint" 'No speaker was heard\. Is the microphone 
 # A speaker unplugged during the run: its own error, and the others still measured. It goes once
 # the microphone records, that is once the program has chosen its devices.
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Attic@50"
-in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native" "$@"; }
 attic=$(in_room pactl list short modules | awk '/Attic/ { print $1 }')
 unplug_when_recording() {
     for _ in $(seq 600); do
@@ -111,9 +112,9 @@ check_offset "Kitchen" 75
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
 source "$here/dll-overrides.sh"
 terminal=$work/terminal
-command=$(printf '%q ' env "XDG_RUNTIME_DIR=$room" "PULSE_SERVER=unix:$room/pulse/native" \
-    "WINEPATH=$(windows_path "$standin_dir")" "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
-    WINEDEBUG=-all wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
+command=$(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
+    "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" WINEDEBUG=-all \
+    wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
 # The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
 type_ctrl_c() {
     for _ in $(seq 600); do
@@ -128,7 +129,7 @@ type_ctrl_c() {
         sleep 0.05
     done
 }
-type_ctrl_c | script --quiet --flush --return --command "$command" "$terminal" >/dev/null
+type_ctrl_c | in_room script --quiet --flush --return --command "$command" "$terminal" >/dev/null
 status=$?
 ended=$(date +%s%N)
 check "Ctrl+C: exit status" 1 "$status"
