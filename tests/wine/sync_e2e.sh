@@ -112,7 +112,9 @@ check_offset "Kitchen" 75
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
 source "$here/dll-overrides.sh"
 terminal=$work/terminal
-command=$(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
+# `script` runs the command through $SHELL; exec leaves the program alone in the terminal, since
+# a shell that stays (dash does) dies of the key's SIGINT before the program has answered it.
+command=exec\ $(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
     "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" WINEDEBUG=-all \
     wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
 # The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
