@@ -58,7 +58,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
     object["speakers"] = ordered_json::array();
     for (std::size_t i = 0; i < sync.speakers.size(); ++i) {
         const diagnostics::SpeakerMeasurement& speaker = sync.speakers[i];
-        const bool heard = speaker.error.empty() && speaker.timing.heard;
+        const bool heard = speaker.heard();
         ordered_json row = endpoint_json(speaker.speaker);
         row["heard"] = heard;
         const std::optional<double> offset =

@@ -170,17 +170,11 @@ std::optional<diagnostics::SyncMeasurement> measure(const SyncSetup& setup) {
 }
 
 bool every_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
-    return std::all_of(measurement.speakers.begin(), measurement.speakers.end(),
-                       [](const diagnostics::SpeakerMeasurement& speaker) {
-                           return speaker.error.empty() && speaker.timing.heard;
-                       });
+    return std::ranges::all_of(measurement.speakers, &diagnostics::SpeakerMeasurement::heard);
 }
 
 bool no_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
-    return std::none_of(measurement.speakers.begin(), measurement.speakers.end(),
-                        [](const diagnostics::SpeakerMeasurement& speaker) {
-                            return speaker.error.empty() && speaker.timing.heard;
-                        });
+    return std::ranges::none_of(measurement.speakers, &diagnostics::SpeakerMeasurement::heard);
 }
 
 int run(const ReportRequest& request, StandardOutput& out) {

@@ -30,6 +30,8 @@ struct SpeakerMeasurement {
     AudioEndpointName speaker;
     SpeakerTiming timing;
     std::string error; // why the speaker could not be measured; empty when it was
+
+    bool heard() const { return error.empty() && timing.heard; }
 };
 
 struct SyncMeasurement {
