@@ -58,15 +58,20 @@ Endpoint describe_endpoint(ComPtr<IMMDevice> device) {
     return endpoint;
 }
 
+// The endpoint's name; throws the reason where it cannot be read.
+std::string readable_name(Endpoint&& endpoint) {
+    if (!endpoint.name) {
+        throw win32::Failure(endpoint.name_failure);
+    }
+    return std::move(*endpoint.name);
+}
+
 // The names of the flow's active endpoints; throws where one cannot be read.
 std::vector<std::string> active_endpoint_names(IMMDeviceEnumerator* enumerator, EDataFlow flow,
                                                std::string_view what) {
     std::vector<std::string> names;
     for (Endpoint& endpoint : active_endpoints(enumerator, flow, what)) {
-        if (!endpoint.name) {
-            throw win32::Failure(endpoint.name_failure);
-        }
-        names.push_back(std::move(*endpoint.name));
+        names.push_back(readable_name(std::move(endpoint)));
     }
     return names;
 }
@@ -117,11 +122,7 @@ AudioSurvey survey_audio() {
     ComPtr<IMMDevice> default_output;
     check(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &default_output),
           "No default output device was found");
-    Endpoint speaker = describe_endpoint(std::move(default_output));
-    if (!speaker.name) {
-        throw win32::Failure(speaker.name_failure);
-    }
-    survey.default_spk_name = std::move(*speaker.name);
+    survey.default_spk_name = readable_name(describe_endpoint(std::move(default_output)));
 
     const std::vector<std::string> capture_names =
         active_endpoint_names(enumerator.Get(), eCapture, "capture devices");
