@@ -17,6 +17,9 @@ constexpr int status_margin = 15; // above and below the status line
 constexpr int results_side_margin = 20;
 constexpr int results_margin = 10; // above and below the results box
 constexpr int results_height = 220;
+// The shortest the results box gets on a screen too small for the full window: four lines of the
+// report and the scroll bar's arrows.
+constexpr int results_min_height = 100;
 constexpr int results_padding = 8; // between the well's rounded edge and the text
 constexpr int results_radius = 6;
 constexpr int tip_margin = 10;
@@ -38,12 +41,40 @@ Size client_size(unsigned dpi) {
     return {scale(client_width, dpi), scale(client_height, dpi)};
 }
 
-WindowLayout lay_out(unsigned dpi, const TextMetrics& text) {
+namespace {
+
+// How much height the results box can give up at this DPI.
+int results_slack(unsigned dpi) {
+    return scale(results_height, dpi) - scale(results_min_height, dpi);
+}
+
+} // namespace
+
+Size fitted_client_size(unsigned dpi, Size work_area, Size frame) {
+    const Size full = client_size(dpi);
+    const int shortest = full.height - results_slack(dpi);
+    return {full.width, std::clamp(work_area.height - frame.height, shortest, full.height)};
+}
+
+Rect place_inside(Rect wanted, const Rect& work_area) {
+    const int width = wanted.width();
+    const int height = wanted.height();
+    const int left = std::max(work_area.left, std::min(wanted.left, work_area.right - width));
+    const int top = std::max(work_area.top, std::min(wanted.top, work_area.bottom - height));
+    return {left, top, left + width, top + height};
+}
+
+WindowLayout lay_out(unsigned dpi, const TextMetrics& text, int client_height) {
     const auto px = [dpi](int pixels) {
         return scale(pixels, dpi);
     };
     WindowLayout result;
     result.client = client_size(dpi);
+    // A shorter window takes the difference out of the results box, within its slack.
+    const int shortfall = client_height <= 0 ? 0
+                                             : std::clamp(result.client.height - client_height, 0,
+                                                          results_slack(dpi));
+    result.client.height -= shortfall;
     result.frame_radius = px(frame_radius);
     result.results_radius = px(results_radius);
     result.button_radius = px(button_radius);
@@ -74,7 +105,7 @@ WindowLayout lay_out(unsigned dpi, const TextMetrics& text) {
     result.status_text = {inset, y, frame_width - inset, y + text.status_line};
     y = result.status_text.bottom + px(status_margin) + px(results_margin);
     result.results_well = {px(results_side_margin), y, frame_width - px(results_side_margin),
-                           y + px(results_height)};
+                           y + px(results_height) - shortfall};
     const int padding = px(results_padding);
     result.results = {result.results_well.left + padding, result.results_well.top + padding,
                       result.results_well.right - padding, result.results_well.bottom - padding};

@@ -44,14 +44,28 @@ struct WindowLayout {
     int frame_radius = 0;
     int results_radius = 0;
     int button_radius = 0;
+    friend bool operator==(const WindowLayout&, const WindowLayout&) = default;
 };
 
 // pixels * dpi / 96, rounded half away from zero as MulDiv rounds.
 int scale(int pixels, unsigned dpi);
 
-// The fixed client area: 600 x 550 at 96 DPI.
+// The full client area: 600 x 550 at 96 DPI.
 Size client_size(unsigned dpi);
 
-WindowLayout lay_out(unsigned dpi, const TextMetrics& text);
+// The client area for a window whose frame (caption and borders) measures `frame` at this DPI,
+// on a monitor whose work area (the screen less the taskbar) measures `work_area`. The full size
+// where the window fits; where it does not, the results box gives up height until the window
+// fits, but never below a floor where the report still shows several lines with its scroll bar.
+Size fitted_client_size(unsigned dpi, Size work_area, Size frame);
+
+// Where a window of this outer size goes: at `wanted`, moved as little as keeps it inside the
+// work area. A window larger than the work area keeps its top left corner (the caption and the
+// header) inside it.
+Rect place_inside(Rect wanted, const Rect& work_area);
+
+// The widgets for a client area of the full width and `client_height`, as fitted_client_size
+// gives it; the full height by default.
+WindowLayout lay_out(unsigned dpi, const TextMetrics& text, int client_height = 0);
 
 } // namespace layout

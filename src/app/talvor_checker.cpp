@@ -64,19 +64,49 @@ UINT dpi_for(HWND window) {
     return static_cast<UINT>(GetDeviceCaps(dc.get().dc, LOGPIXELSY));
 }
 
-// The window's outer size at a DPI: that DPI's client size and the frame around it at that DPI
-// (Windows 10 1607 and later, as every system that asks for it).
-std::optional<SIZE> window_size_for(UINT dpi) {
+// The window's frame (caption and borders) at a DPI: measured for that DPI where Windows 10 1607
+// and later can, at the system's DPI before that, where no window changes DPI.
+layout::Size frame_size(UINT dpi) {
     using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjust_for_dpi = win32::module_function<AdjustForDpiFunction>(
         GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi");
-    const layout::Size client = layout::client_size(dpi);
-    RECT frame{0, 0, client.width, client.height};
+    RECT frame{};
     if (adjust_for_dpi == nullptr ||
         !adjust_for_dpi(&frame, window_style, FALSE, window_ex_style, dpi)) {
-        return std::nullopt;
+        frame = {};
+        AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
     }
-    return SIZE{frame.right - frame.left, frame.bottom - frame.top};
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The part of a monitor that windows may take: the screen less the taskbar and docked bars.
+layout::Rect work_area_of(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0); // the primary monitor's
+    }
+    return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+}
+
+// The client area at a DPI that, with its frame, fits the monitor's work area.
+layout::Size fitted_client(HMONITOR monitor, UINT dpi) {
+    const layout::Rect work = work_area_of(monitor);
+    return layout::fitted_client_size(dpi, {work.width(), work.height()}, frame_size(dpi));
+}
+
+// The monitor a window is on: where most of it lies.
+HMONITOR monitor_of(HWND window) {
+    return MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+}
+
+// The size of icon that the system asks for at a DPI (Windows 10 1607 and later), or at the
+// system's DPI.
+int icon_size(int metric, UINT dpi) {
+    using MetricsForDpiFunction = int(WINAPI*)(int, UINT);
+    static const auto metrics_for_dpi = win32::module_function<MetricsForDpiFunction>(
+        GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi");
+    return metrics_for_dpi != nullptr ? metrics_for_dpi(metric, dpi) : GetSystemMetrics(metric);
 }
 
 // Sizes the window so that its client area is exactly `wanted`, whatever its frame measures.
@@ -121,8 +151,11 @@ void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
     window_class.cbSize = sizeof window_class;
     window_class.lpfnWndProc = window_proc;
     window_class.hInstance = instance;
+    // Shared icons at the system's sizes; the window sets its own for its DPI.
     window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TALVOR));
-    window_class.hIconSm = window_class.hIcon;
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TALVOR),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = TalvorProChecker::class_name;
     if (!RegisterClassExW(&window_class) || !register_widget_classes(instance)) {
@@ -156,10 +189,13 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
       failure_status_(win32::to_wide(diagnostics::failure_status)),
       window_brush_(CreateSolidBrush(colorref(palette_.window))) {
     register_window_class(instance_, window_proc);
-    // Laid out for the system's DPI first, so that the window is created at its final size; only
-    // a window that opens on a monitor of another DPI is laid out again.
+    // Laid out for the system's DPI and the primary monitor first, so that the window is created
+    // at its final size; only a window that opens on a monitor of another DPI or work area is
+    // laid out again.
     const UINT system_dpi = screen_dpi();
-    layout::WindowLayout places = lay_out_at(system_dpi);
+    const layout::Size primary_client =
+        fitted_client(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), system_dpi);
+    layout::WindowLayout places = lay_out_at(system_dpi, primary_client.height);
     RECT frame{0, 0, places.client.width, places.client.height};
     AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
@@ -170,14 +206,18 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
     }
     try {
         dpi_ = dpi_for(window_);
-        if (dpi_ != system_dpi) {
-            places = lay_out_at(dpi_);
+        const layout::Size client = fitted_client(monitor_of(window_), dpi_);
+        if (dpi_ != system_dpi || client != places.client) {
+            places = lay_out_at(dpi_, client.height);
         }
         darken_title_bar();
+        load_icons();
         // Each widget is created in its place, so nothing moves before the window shows.
         create_widgets(places);
         apply_looks(places);
         resize_client(window_, places.client);
+        keep_inside_work_area();
+        status_live_.emplace(status_text_);
     } catch (...) {
         DestroyWindow(window_); // the destructor does not run for a half-built object
         throw;
@@ -208,7 +248,37 @@ void TalvorProChecker::darken_title_bar() {
     }
 }
 
-layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi) {
+void TalvorProChecker::keep_inside_work_area() {
+    RECT outer{};
+    GetWindowRect(window_, &outer);
+    const layout::Rect placed = layout::place_inside(
+        {outer.left, outer.top, outer.right, outer.bottom}, work_area_of(monitor_of(window_)));
+    if (placed.left != outer.left || placed.top != outer.top) {
+        SetWindowPos(window_, nullptr, placed.left, placed.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void TalvorProChecker::load_icons() {
+    const auto load = [this](int width_metric, int height_metric) {
+        return win32::Icon(static_cast<HICON>(LoadImageW(
+            instance_, MAKEINTRESOURCEW(IDI_TALVOR), IMAGE_ICON, icon_size(width_metric, dpi_),
+            icon_size(height_metric, dpi_), LR_DEFAULTCOLOR)));
+    };
+    // The window takes the new icons before the old ones are destroyed.
+    win32::Icon big = load(SM_CXICON, SM_CYICON);
+    win32::Icon small = load(SM_CXSMICON, SM_CYSMICON);
+    if (big) {
+        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
+        big_icon_ = std::move(big);
+    }
+    if (small) {
+        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
+        small_icon_ = std::move(small);
+    }
+}
+
+layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi, int client_height) {
     label_font_ = create_font(label_font, dpi);
     label_emoji_font_ = create_font({Typeface::emoji, label_font.size}, dpi);
     status_font_ = create_font(status_font, dpi);
@@ -227,7 +297,7 @@ layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi) {
     for (const wchar_t* label : {run_label, running_label, rerun_label}) {
         text.button_text = std::max(text.button_text, text_width(dc, button_font_.get(), label));
     }
-    return layout::lay_out(dpi, text);
+    return layout::lay_out(dpi, text, client_height);
 }
 
 void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
@@ -283,7 +353,9 @@ void TalvorProChecker::follow_palette() {
     palette_ = latest;
     window_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.window)));
     darken_title_bar();
-    apply_looks(lay_out_at(dpi_));
+    RECT client{};
+    GetClientRect(window_, &client);
+    apply_looks(lay_out_at(dpi_, client.bottom));
     set_results_colours(results_, colorref(palette_.results), colorref(palette_.text));
     if (scroll_bars_dark_ && palette_.high_contrast) {
         set_dark_scroll_bars(results_, false);
@@ -295,10 +367,15 @@ void TalvorProChecker::follow_palette() {
 
 void TalvorProChecker::apply_dpi(UINT dpi) {
     dpi_ = dpi;
-    const layout::WindowLayout places = lay_out_at(dpi);
+    const layout::WindowLayout places =
+        lay_out_at(dpi, fitted_client(monitor_of(window_), dpi).height);
     apply_looks(places);
     set_results_dpi(results_, dpi);
+    load_icons();
     resize_client(window_, places.client);
+    if (!moving_) { // a window being dragged goes where the user takes it
+        keep_inside_work_area();
+    }
     move(label_, places.label);
     move(main_frame_, places.main_frame);
     move(status_text_, places.status_text);
@@ -330,6 +407,7 @@ void TalvorProChecker::run_pro_check() {
     } catch (...) {
         show_failure(std::string(unexplained_failure));
     }
+    status_live_->announce(); // screen readers read the outcome out
 
     set_results_read_only(results_, true);
     drop_queued_input();
@@ -419,12 +497,13 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
         break;
     case WM_GETDPISCALEDSIZE: {
         // The exact size for the new DPI, where Windows would scale the frame linearly: its
-        // WM_DPICHANGED rectangle is then already right, and the window is sized once.
-        const std::optional<SIZE> size = window_size_for(static_cast<UINT>(wparam));
-        if (!size) {
-            return FALSE;
-        }
-        *reinterpret_cast<SIZE*>(lparam) = *size;
+        // WM_DPICHANGED rectangle is then already right, and the window is sized once. By now
+        // most of the window lies on the monitor of the new DPI, whose work area it must fit.
+        const auto dpi = static_cast<UINT>(wparam);
+        const layout::Size client = fitted_client(monitor_of(window_), dpi);
+        const layout::Size frame = frame_size(dpi);
+        *reinterpret_cast<SIZE*>(lparam) =
+            SIZE{client.width + frame.width, client.height + frame.height};
         return TRUE;
     }
     case WM_DPICHANGED: {
@@ -436,7 +515,16 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
         apply_dpi(HIWORD(wparam));
         return 0;
     }
+    case WM_ENTERSIZEMOVE:
+        moving_ = true;
+        break;
+    case WM_EXITSIZEMOVE:
+        moving_ = false;
+        break;
     case WM_DESTROY:
+        if (status_live_) {
+            status_live_->forget();
+        }
         // A window that failed to build is destroyed before the message loop runs; a quit
         // message then would close the start-up failure's message box at once.
         if (built_) {

@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "appearance.h"
 #include "layout.h"
+#include "live_region.h"
 #include "resource_ids.h"
 #include "win32/owners.h"
 
@@ -56,8 +58,13 @@ class TalvorProChecker {
     void darken_title_bar();
     // Takes the source's colours where they changed, and repaints everything in them.
     void follow_palette();
-    // Creates the fonts for the DPI and places the widgets by what they measure.
-    layout::WindowLayout lay_out_at(UINT dpi);
+    // Creates the fonts for the DPI and places the widgets by what they measure, in a client
+    // area `client_height` high.
+    layout::WindowLayout lay_out_at(UINT dpi, int client_height);
+    // Moves the window as little as keeps it inside its monitor's work area.
+    void keep_inside_work_area();
+    // The title bar's and the task switcher's icons, at the sizes the system asks for at the DPI.
+    void load_icons();
     void create_widgets(const layout::WindowLayout& places);
     void apply_looks(const layout::WindowLayout& places);
     // Lays the window out again for a new DPI and moves every widget there.
@@ -80,10 +87,14 @@ class TalvorProChecker {
     HWND run_btn_ = nullptr;
     UINT dpi_ = 96;
     bool built_ = false;   // the constructor has finished
+    bool moving_ = false;  // the user is dragging the window
     HWND focus_ = nullptr; // the control to give the focus back to on activation
     bool scroll_bars_dark_ = false;
     std::wstring failure_status_; // converted ahead, for a failure with no memory to spare
 
+    std::optional<LiveRegion> status_live_; // the status line, read out when a run ends
+    win32::Icon big_icon_;
+    win32::Icon small_icon_;
     win32::Brush window_brush_;
     win32::Font label_font_;
     win32::Font label_emoji_font_;

@@ -36,6 +36,15 @@ template <typename Handle> struct GdiObjectTraits {
 using Font = UniqueOwner<GdiObjectTraits<HFONT>>;
 using Brush = UniqueOwner<GdiObjectTraits<HBRUSH>>;
 
+// An icon from LoadImage (not a shared one).
+struct IconTraits {
+    using Resource = HICON;
+    static HICON none() { return nullptr; }
+    static bool owns(HICON icon) { return icon != nullptr; }
+    static void release(HICON icon) { DestroyIcon(icon); }
+};
+using Icon = UniqueOwner<IconTraits>;
+
 // A window's (or the screen's) device context from GetDC.
 struct WindowDcTraits {
     struct Resource {

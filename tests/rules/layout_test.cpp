@@ -84,6 +84,81 @@ TEST(Layout, NarrowButtonLabelsKeepTheMinimumWidth) {
     EXPECT_EQ(l.run_btn.left, (900 - 210) / 2);
 }
 
+// Common laptop and desktop screens at the scalings Windows offers them, with the taskbar
+// (48 pixels at 100 %, as Windows 11 draws it) and a caption of 31 pixels at 100 % taken off.
+TEST(Layout, TheWholeWindowFitsEveryCommonScreen) {
+    struct Screen {
+        int width;
+        int height;
+        int percent;
+        bool shortened; // the full 600 x 550 and its frame do not fit the work area
+    };
+    const Screen screens[] = {
+        {1920, 1080, 100, false}, {1920, 1080, 125, false}, {1920, 1080, 150, false},
+        {1920, 1080, 175, true},  {1920, 1080, 200, true},  {1366, 768, 100, false},
+        {1366, 768, 125, true},   {3840, 2160, 150, false}, {3840, 2160, 200, false},
+        {3840, 2160, 250, false}, {3840, 2160, 300, false}, {1280, 800, 150, true},
+    };
+    for (const Screen& s : screens) {
+        const auto dpi = static_cast<unsigned>(96 * s.percent / 100);
+        SCOPED_TRACE(testing::Message()
+                     << s.width << "x" << s.height << " at " << s.percent << " %");
+        const Rect work_area{0, 0, s.width, s.height - scale(48, dpi)};
+        const Size frame{scale(16, dpi), scale(31, dpi)};
+        const Size client = fitted_client_size(dpi, {work_area.width(), work_area.height()}, frame);
+        EXPECT_EQ(client.width, client_size(dpi).width);
+        EXPECT_EQ(client.height < client_size(dpi).height, s.shortened) << client.height;
+
+        // The window, placed where the system would cascade it, lies whole in the work area.
+        const Rect window = place_inside({scale(26, dpi), scale(26, dpi),
+                                          scale(26, dpi) + client.width + frame.width,
+                                          scale(26, dpi) + client.height + frame.height},
+                                         work_area);
+        EXPECT_TRUE(inside(window, work_area)) << window << " in " << work_area;
+
+        // Laid out for that height, header to button, with the report still several lines.
+        const TextMetrics text{scale(37, dpi), scale(19, dpi), scale(15, dpi), scale(190, dpi)};
+        const WindowLayout l = lay_out(dpi, text, client.height);
+        EXPECT_EQ(l.client, client);
+        EXPECT_TRUE(inside(l.run_btn, area(l.client))) << l.run_btn;
+        EXPECT_LE(l.main_frame.bottom, l.run_btn.top);
+        EXPECT_TRUE(inside(l.rec_box, area({l.main_frame.width(), l.main_frame.height()})))
+            << l.rec_box << " in a frame of " << l.main_frame;
+        const int report_line = scale(19, dpi); // Consolas 12 pt
+        EXPECT_GE(l.results.height(), 4 * report_line) << l.results;
+        if (!s.shortened) {
+            EXPECT_EQ(l, lay_out(dpi, text)) << "a window that fits is laid out as always";
+        }
+    }
+}
+
+// The results box gives up height down to its floor and no further: on a screen too small even
+// for that, the window keeps the floor and its caption stays on the screen.
+TEST(Layout, TheResultsBoxStopsShrinkingAtItsFloor) {
+    struct Case {
+        int available; // the work area's height less the frame's, at 96 DPI
+        int client_height;
+        int results_well_height;
+    };
+    const Case cases[] = {
+        {550, 550, 220}, {900, 550, 220}, {549, 549, 219}, {431, 431, 101},
+        {430, 430, 100}, {429, 430, 100}, {0, 430, 100},
+    };
+    const TextMetrics text{37, 19, 15, 190};
+    for (const Case& c : cases) {
+        const Size client = fitted_client_size(96, {1000, c.available + 31}, {16, 31});
+        EXPECT_EQ(client.height, c.client_height) << "with " << c.available << " px";
+        EXPECT_EQ(lay_out(96, text, client.height).results_well.height(), c.results_well_height)
+            << "with " << c.available << " px";
+    }
+    const Rect too_tall = place_inside({100, 300, 700, 800}, {0, 0, 1366, 400});
+    EXPECT_EQ(too_tall, (Rect{100, 0, 700, 500}));
+    const Rect off_the_left = place_inside({-50, -20, 550, 480}, {0, 0, 1366, 728});
+    EXPECT_EQ(off_the_left, (Rect{0, 0, 600, 500}));
+    const Rect second_monitor = place_inside({1900, 100, 2500, 700}, {1920, 0, 3840, 1032});
+    EXPECT_EQ(second_monitor, (Rect{1920, 100, 2520, 700}));
+}
+
 TEST(Layout, ScaleRoundsAsMulDiv) {
     EXPECT_EQ(scale(550, 120), 688); // 687.5
     EXPECT_EQ(scale(15, 120), 19);   // 18.75

@@ -1,6 +1,7 @@
 // The window at the display scaling of the test prefix (TALVOR_EXPECTED_DPI: 96, 144 or 192) and
-// after a change of DPI: the client area scales exactly, every widget lies inside its container
-// and no text is clipped.
+// after a change of DPI, on the test display's 1920 x 1080 screen: the client area scales exactly
+// where the window fits the screen's work area, and gives up height from the report where it
+// does not (200 %); every widget lies inside its container and no text is clipped.
 
 #include "window_fixture.h"
 
@@ -32,6 +33,27 @@ RECT rect_in_parent(HWND control) {
     return rect;
 }
 
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+RECT work_area_of(HWND window) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
+    return info.rcWork;
+}
+
+// The outer size of a window of this class whose client area is `width` x `height` at the DPI.
+SIZE outer_size(HWND window, UINT dpi, LONG width, LONG height) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 std::string describe(const RECT& r) {
     std::ostringstream text;
     text << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
@@ -56,8 +78,20 @@ class WindowScaling : public Window {
     void expect_laid_out_for(UINT dpi) {
         SCOPED_TRACE(testing::Message() << "at " << dpi << " DPI");
         const RECT client = client_rect(window());
+        const RECT work = work_area_of(window());
+        const LONG full_height = MulDiv(550, static_cast<int>(dpi), 96);
+        const bool fits =
+            outer_size(window(), dpi, client.right, full_height).cy <= work.bottom - work.top;
         EXPECT_EQ(client.right, MulDiv(600, static_cast<int>(dpi), 96));
-        EXPECT_EQ(client.bottom, MulDiv(550, static_cast<int>(dpi), 96));
+        if (fits) {
+            EXPECT_EQ(client.bottom, full_height);
+        } else {
+            EXPECT_LT(client.bottom, full_height);
+        }
+        RECT outer{};
+        GetWindowRect(window(), &outer);
+        EXPECT_TRUE(inside(outer, work))
+            << "the window at " << describe(outer) << " leaves the work area " << describe(work);
 
         for (const int id : {TalvorProChecker::label_id, TalvorProChecker::main_frame_id,
                              TalvorProChecker::status_text_id, TalvorProChecker::results_id,
@@ -92,7 +126,8 @@ class WindowScaling : public Window {
             }
         }
 
-        // The report shows whole, without scrolling.
+        // The report shows whole, without scrolling, in a window at its full height; in a
+        // shortened one, several lines of it with the scroll bar.
         const HWND results = control(TalvorProChecker::results_id);
         const auto length = static_cast<LPARAM>(GetWindowTextLengthW(results));
         const auto lines = static_cast<int>(SendMessageW(results, EM_GETLINECOUNT, 0, 0));
@@ -104,9 +139,19 @@ class WindowScaling : public Window {
         const int line_height = (last.y - first.y) / (lines - 1);
         const RECT box = client_rect(results);
         EXPECT_EQ(SendMessageW(results, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
-        EXPECT_LE(last.y + line_height, box.bottom)
-            << lines << " lines of " << line_height << " px in " << describe(box);
         EXPECT_GE(line_height, MulDiv(12, static_cast<int>(dpi), 96)) << "text too small";
+        SCROLLBARINFO scroll_bar{};
+        scroll_bar.cbSize = sizeof scroll_bar;
+        GetScrollBarInfo(results, OBJID_VSCROLL, &scroll_bar);
+        const bool scroll_bar_shown = (scroll_bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+        if (fits) {
+            EXPECT_LE(last.y + line_height, box.bottom)
+                << lines << " lines of " << line_height << " px in " << describe(box);
+        } else {
+            EXPECT_GE(box.bottom - first.y, 4 * line_height)
+                << "fewer than 4 lines of " << line_height << " px in " << describe(box);
+            EXPECT_TRUE(scroll_bar_shown) << "a report that does not fit shows no scroll bar";
+        }
     }
 
     void run() {
@@ -124,26 +169,31 @@ TEST_F(WindowScaling, FollowsTheDisplayScaling) {
 }
 
 // Before it moves the window to a monitor of another scaling, Windows asks for its size there:
-// the answer is that DPI's client size in that DPI's frame, so the rectangle that comes with
-// WM_DPICHANGED is already right.
-TEST_F(WindowScaling, AnswersItsExactSizeForEveryDpi) {
+// the answer is that DPI's client size in that DPI's frame where it fits the work area (here the
+// test screen's 1920 x 1080), so the rectangle that comes with WM_DPICHANGED is already right;
+// at 200 % the window is as tall as the work area, header to button.
+TEST_F(WindowScaling, AnswersItsSizeForEveryDpiWithinTheWorkArea) {
     struct Case {
         UINT dpi;
         LONG client_width;
-        LONG client_height;
+        LONG client_height; // in full
     };
     const Case cases[] = {{96, 600, 550}, {120, 750, 688}, {144, 900, 825}, {192, 1200, 1100}};
-    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_STYLE));
-    const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(window(), GWL_EXSTYLE));
+    const RECT work = work_area_of(window());
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at " << c.dpi << " DPI");
         SIZE size{};
         ASSERT_TRUE(
             SendMessageW(window(), WM_GETDPISCALEDSIZE, c.dpi, reinterpret_cast<LPARAM>(&size)))
-            << c.dpi << " DPI: no size given";
-        RECT frame{0, 0, c.client_width, c.client_height};
-        AdjustWindowRectExForDpi(&frame, style, FALSE, ex_style, c.dpi);
-        EXPECT_EQ(size.cx, frame.right - frame.left) << c.dpi << " DPI";
-        EXPECT_EQ(size.cy, frame.bottom - frame.top) << c.dpi << " DPI";
+            << "no size given";
+        const SIZE full = outer_size(window(), c.dpi, c.client_width, c.client_height);
+        const bool fits = full.cy <= work.bottom - work.top;
+        EXPECT_EQ(size.cx, full.cx);
+        if (fits) {
+            EXPECT_EQ(size.cy, full.cy);
+        } else {
+            EXPECT_EQ(size.cy, work.bottom - work.top) << "the window is " << full.cy << " tall";
+        }
 
         RECT suggested{};
         GetWindowRect(window(), &suggested);
@@ -152,11 +202,44 @@ TEST_F(WindowScaling, AnswersItsExactSizeForEveryDpi) {
         SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
                      reinterpret_cast<LPARAM>(&suggested));
         pump();
+        // Wine draws the frame at the display's own scaling whatever the message says, so only
+        // the client area is exact here.
+        RECT outer{};
+        GetWindowRect(window(), &outer);
+        EXPECT_TRUE(inside(outer, work)) << describe(outer) << " in " << describe(work);
         RECT client{};
         GetClientRect(window(), &client);
-        EXPECT_EQ(client.right, c.client_width) << c.dpi << " DPI";
-        EXPECT_EQ(client.bottom, c.client_height) << c.dpi << " DPI";
+        EXPECT_EQ(client.right, c.client_width);
+        EXPECT_EQ(client.bottom < c.client_height, !fits) << client.bottom;
     }
+}
+
+// A mouse user reaches the button on the screen the window opens on, at any scaling: it lies in
+// the work area, and a real click there runs the diagnostic.
+TEST_F(WindowScaling, TheButtonIsOnTheScreenAndTakesAClick) {
+    const HWND button = control(TalvorProChecker::run_btn_id);
+    RECT place{};
+    GetWindowRect(button, &place);
+    const RECT work = work_area_of(window());
+    ASSERT_TRUE(inside(place, work))
+        << "the button at " << describe(place) << " is off the work area " << describe(work);
+
+    const PowerShellFixture fixture(echo(good_cpu));
+    SetWindowPos(window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pump();
+    SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
+    INPUT clicks[2]{};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+    for (int i = 0; i < 100 && text(TalvorProChecker::status_text_id) == L"Ready to Scan System";
+         ++i) {
+        settle();
+    }
+    EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u2705 DIAGNOSTIC COMPLETE")
+        << "the click at the button's centre did not run the diagnostic";
 }
 
 TEST_F(WindowScaling, DpiChangeScalesAgainAndKeepsTheEmojiFont) {

@@ -19,7 +19,7 @@ start)
     mkdir -p "$dir"
     rm -f "$dir/display.number"
     # -displayfd picks a free display and reports its number when the server is ready.
-    Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$dir/display.number" \
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display.number" \
         </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
     for _ in $(seq 100); do
