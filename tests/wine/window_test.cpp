@@ -188,6 +188,58 @@ TEST_F(Window, FailedFirstRunLeavesTheTipEmpty) {
     expect_button_offers_rerun();
 }
 
+// What a screen reader hears of: each live-region change, with the text of the control that
+// raised it at that moment, which the standard accessible proxy gives as its name. (Wine's
+// oleacc has no such proxy, so the name cannot be asked for here.)
+struct Announcement {
+    HWND control;
+    std::wstring text;
+    friend bool operator==(const Announcement&, const Announcement&) = default;
+};
+std::vector<Announcement> announcements;
+
+void CALLBACK on_live_region_changed(HWINEVENTHOOK, DWORD, HWND control, LONG object, LONG child,
+                                     DWORD, DWORD) {
+    if (object != OBJID_CLIENT || child != CHILDID_SELF) {
+        announcements.push_back({control, L"(not the control itself)"});
+        return;
+    }
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    announcements.push_back({control, text});
+}
+
+// Screen readers are told that a run ended, and read out how: the status line raises a live
+// region change once the status shows, through an out-of-context hook as readers use.
+TEST_F(Window, OutcomeOfEveryRunIsAnnounced) {
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_LIVEREGIONCHANGED, EVENT_OBJECT_LIVEREGIONCHANGED, nullptr,
+                        on_live_region_changed, 0, 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const struct {
+        const char* run;
+        std::string script;
+        std::wstring status;
+    } runs[] = {
+        {"done", echo(good_cpu), L"\u2705 DIAGNOSTIC COMPLETE"},
+        {"failed", "exit /b 1\r\n", L"\u274C SCAN FAILED"},
+        {"done again", echo(good_cpu), L"\u2705 DIAGNOSTIC COMPLETE"},
+    };
+    for (const auto& run : runs) {
+        announcements.clear();
+        const PowerShellFixture fixture(run.script);
+        click();
+        settle();
+        const std::vector<Announcement> expected = {
+            {control(TalvorProChecker::status_text_id), run.status}};
+        EXPECT_TRUE(announcements == expected)
+            << run.run << ": " << announcements.size() << " announcements, the first "
+            << (announcements.empty() ? "-" : win32::to_utf8(announcements.front().text));
+    }
+    UnhookWinEvent(hook);
+}
+
 TEST_F(Window, UserCannotTypeIntoTheResults) {
     const PowerShellFixture fixture(echo(good_cpu));
     click();
