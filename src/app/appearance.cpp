@@ -106,7 +106,7 @@ Palette high_contrast_palette(const SystemColours& system) {
     colours.button_hover_text = system.highlight_text;
     colours.frame = system.window;
     colours.results = system.window;
-    colours.tip = system.hot_light;
+    colours.tip = system.window_text; // the tip is no link, so not in the link colour
     colours.high_contrast = true;
     return colours;
 }

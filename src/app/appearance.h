@@ -58,7 +58,6 @@ struct SystemColours {
     Rgb button_text;    // COLOR_BTNTEXT
     Rgb highlight;      // COLOR_HIGHLIGHT
     Rgb highlight_text; // COLOR_HIGHLIGHTTEXT
-    Rgb hot_light;      // COLOR_HOTLIGHT
     Rgb gray_text;      // COLOR_GRAYTEXT
 };
 

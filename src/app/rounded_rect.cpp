@@ -47,3 +47,11 @@ void fill_rounded_rect(HDC dc, const RECT& rect, int radius, COLORREF fill, COLO
         }
     }
 }
+
+void outline_rounded_rect(HDC dc, const RECT& rect, int radius, int width, COLORREF colour) {
+    const win32::UniqueOwner<win32::GdiObjectTraits<HPEN>> pen(
+        CreatePen(PS_INSIDEFRAME, width, colour));
+    const win32::Selection selected_pen = win32::select_object(dc, pen.get());
+    const win32::Selection no_fill = win32::select_object(dc, GetStockObject(NULL_BRUSH));
+    RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, 2 * radius, 2 * radius);
+}

@@ -26,6 +26,5 @@ appearance::Palette system_palette() {
     return appearance::high_contrast_palette(
         {system_colour(COLOR_WINDOW), system_colour(COLOR_WINDOWTEXT), system_colour(COLOR_BTNFACE),
          system_colour(COLOR_BTNTEXT), system_colour(COLOR_HIGHLIGHT),
-         system_colour(COLOR_HIGHLIGHTTEXT), system_colour(COLOR_HOTLIGHT),
-         system_colour(COLOR_GRAYTEXT)});
+         system_colour(COLOR_HIGHLIGHTTEXT), system_colour(COLOR_GRAYTEXT)});
 }

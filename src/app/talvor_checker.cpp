@@ -329,6 +329,9 @@ void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
 }
 
 void TalvorProChecker::apply_looks(const layout::WindowLayout& places) {
+    // In High Contrast the theme may give the button and the results the window's own colour:
+    // edges in the text's colour show where they are.
+    const int edge_width = palette_.high_contrast ? layout::scale(1, dpi_) : 0;
     set_label_look(label_,
                    {label_font_.get(), label_emoji_font_.get(), palette_.text, palette_.window});
     set_label_look(status_text_,
@@ -338,11 +341,12 @@ void TalvorProChecker::apply_looks(const layout::WindowLayout& places) {
                     {button_font_.get(), palette_.button, palette_.button_hover,
                      palette_.button_disabled, palette_.button_text, palette_.button_text_disabled,
                      palette_.button_hover_text, palette_.window, places.button_radius,
-                     layout::scale(focus_ring_width, dpi_), palette_.high_contrast});
+                     layout::scale(focus_ring_width, dpi_), palette_.high_contrast, edge_width});
     const layout::Rect& well = places.results_well;
-    set_frame_look(main_frame_, {palette_.frame, palette_.window, places.frame_radius,
-                                 RECT{well.left, well.top, well.right, well.bottom},
-                                 palette_.results, places.results_radius});
+    set_frame_look(main_frame_,
+                   {palette_.frame, palette_.window, places.frame_radius,
+                    RECT{well.left, well.top, well.right, well.bottom}, palette_.results,
+                    places.results_radius, palette_.text, edge_width});
 }
 
 void TalvorProChecker::follow_palette() {

@@ -127,6 +127,10 @@ struct Frame {
                                   colorref(look.background));
                 fill_rounded_rect(dc, look.well, look.well_radius, colorref(look.well_fill),
                                   colorref(look.fill));
+                if (look.well_edge_width > 0) {
+                    outline_rounded_rect(dc, look.well, look.well_radius, look.well_edge_width,
+                                         colorref(look.well_edge));
+                }
             });
             return 0;
         case WM_ERASEBKGND:
@@ -176,6 +180,9 @@ struct Button {
                                               : look.text;
         fill_rounded_rect(dc, client, look.corner_radius, colorref(face),
                           colorref(look.background));
+        if (look.border_width > 0) {
+            outline_rounded_rect(dc, client, look.corner_radius, look.border_width, colorref(text));
+        }
 
         RECT box = client;
         SetBkMode(dc, TRANSPARENT);
@@ -194,13 +201,9 @@ struct Button {
             const int width = look.focus_ring_width;
             RECT ring = client;
             InflateRect(&ring, -2 * width, -2 * width);
-            const win32::UniqueOwner<win32::GdiObjectTraits<HPEN>> pen(CreatePen(
-                PS_INSIDEFRAME, width,
-                colorref(look.ring_in_text_colour ? text : appearance::focus_ring_colour(face))));
-            const win32::Selection selected_pen = win32::select_object(dc, pen.get());
-            const win32::Selection no_fill = win32::select_object(dc, GetStockObject(NULL_BRUSH));
-            const int round = look.corner_radius;
-            RoundRect(dc, ring.left, ring.top, ring.right, ring.bottom, round, round);
+            outline_rounded_rect(
+                dc, ring, look.corner_radius / 2, width,
+                colorref(look.ring_in_text_colour ? text : appearance::focus_ring_colour(face)));
         }
     }
 

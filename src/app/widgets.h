@@ -32,6 +32,9 @@ struct ButtonLook {
     int corner_radius = 0;
     int focus_ring_width = 1;
     bool ring_in_text_colour = false; // High Contrast: the focus ring in the text's colour
+    // High Contrast: an edge in the text's colour, since the theme's button face may be the
+    // window's colour; 0 for none.
+    int border_width = 0;
 };
 
 // A rounded panel with a rounded well inside it, in the frame's client coordinates.
@@ -42,6 +45,9 @@ struct FrameLook {
     RECT well{};
     appearance::Rgb well_fill = 0;
     int well_radius = 0;
+    // High Contrast: the well's edge, since its fill is the frame's; 0 wide for none.
+    appearance::Rgb well_edge = 0;
+    int well_edge_width = 0;
 };
 
 // Registers the three classes for this module once; false when the system refuses.

@@ -81,7 +81,7 @@ TEST_F(Appearance, FocusRingStandsOutFromEveryButtonFill) {
 // user's theme: eight distinct colours show which part took which.
 TEST(HighContrastPalette, EachPartTakesItsSystemColour) {
     const SystemColours system{0x000001, 0x000002, 0x000003, 0x000004,
-                               0x000005, 0x000006, 0x000007, 0x000008};
+                               0x000005, 0x000006, 0x000007};
     const Palette colours = high_contrast_palette(system);
     EXPECT_TRUE(colours.high_contrast);
     EXPECT_EQ(colours.mode, Mode::light) << "no dark title bar over the theme's";
@@ -94,7 +94,7 @@ TEST(HighContrastPalette, EachPartTakesItsSystemColour) {
         {"text", colours.text, system.window_text},
         {"frame", colours.frame, system.window},
         {"results", colours.results, system.window},
-        {"tip", colours.tip, system.hot_light},
+        {"tip", colours.tip, system.window_text}, // not a link: no link colour
         {"button", colours.button, system.button_face},
         {"button text", colours.button_text, system.button_text},
         {"button hover", colours.button_hover, system.highlight},
@@ -114,11 +114,11 @@ TEST(HighContrastPalette, TextStandsOutInWindowsThemes) {
         SystemColours system;
     } themes[] = {
         {"High Contrast Black",
-         {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F}},
+         {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x1AEBFF, 0x000000, 0x3FF23F}},
         {"High Contrast White",
-         {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0x37006E, 0xFFFFFF, 0x00009F, 0x600000}},
+         {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0x37006E, 0xFFFFFF, 0x600000}},
         {"High Contrast #1",
-         {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x008000, 0xFFFFFF, 0xFFFF00, 0x00FF00}},
+         {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x008000, 0xFFFFFF, 0x00FF00}},
     };
     for (const auto& theme : themes) {
         const Palette colours = high_contrast_palette(theme.system);

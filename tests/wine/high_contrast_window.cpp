@@ -12,7 +12,7 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     win32::load_libraries_from_system_directory_only();
     const appearance::SystemColours high_contrast_black{0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF,
-                                                        0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F};
+                                                        0x1AEBFF, 0x000000, 0x3FF23F};
     TalvorProChecker checker(instance, appearance::high_contrast_palette(high_contrast_black));
     return show_until_closed(checker, show_command);
 }

@@ -114,7 +114,7 @@ appearance::Rgb shown_colour(HWND control, int x, int y) {
 // the test's; a change of system colours makes it ask again.
 TEST_F(Window, HighContrastDrawsInTheSystemsColoursAndFollowsTheirChanges) {
     appearance::Palette current = appearance::high_contrast_palette(
-        {0x101010, 0xF0F0F0, 0x203060, 0xFFFF80, 0x1AEBFF, 0x000000, 0xFFFF00, 0x3FF23F});
+        {0x101010, 0xF0F0F0, 0x203060, 0xFFFF80, 0x1AEBFF, 0x000000, 0x3FF23F});
     checker_.reset();
     checker_ = std::make_unique<TalvorProChecker>(GetModuleHandleW(nullptr),
                                                   [&current] { return current; });
@@ -143,11 +143,31 @@ TEST_F(Window, HighContrastDrawsInTheSystemsColoursAndFollowsTheirChanges) {
             EXPECT_EQ(part.shown, part.expected)
                 << when << ": " << part.part << std::hex << " shows " << part.shown;
         }
+
+        // The theme may give the button and the results the window's colour: each shows an
+        // edge in the text's colour. The results' edge is the first colour above the box
+        // that is not its fill.
+        EXPECT_EQ(shown_colour(button, button_box.right / 2, 0), colours.button_text)
+            << when << ": the button's edge";
+        RECT box{};
+        GetWindowRect(results, &box);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&box), 2);
+        const int x = (box.left + box.right) / 2;
+        RedrawWindow(window(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const HDC dc = GetDC(frame);
+        appearance::Rgb above = colours.results;
+        for (int y = box.top - 1; y >= 0 && above == colours.results; --y) {
+            above = rgb_from(GetPixel(dc, x, y));
+        }
+        ReleaseDC(frame, dc);
+        EXPECT_EQ(above, colours.text)
+            << when << ": the results' edge" << std::hex << " shows " << above;
     };
     expect_shown_in(current, "at start");
 
     current = appearance::high_contrast_palette(
-        {0xFFFFFF, 0x000000, 0xE0E0F0, 0x000000, 0x37006E, 0xFFFFFF, 0x00009F, 0x600000});
+        {0xFFFFFF, 0x000000, 0xE0E0F0, 0x000000, 0x37006E, 0xFFFFFF, 0x600000});
     SendMessageW(window(), WM_SYSCOLORCHANGE, 0, 0);
     pump();
     expect_shown_in(current, "after the system's colours changed");
