@@ -5,6 +5,8 @@
 
 #include "window_fixture.h"
 
+#include <algorithm>
+#include <utility>
 #include <sstream>
 #include <vector>
 
@@ -240,6 +242,58 @@ TEST_F(WindowScaling, TheButtonIsOnTheScreenAndTakesAClick) {
     }
     EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u2705 DIAGNOSTIC COMPLETE")
         << "the click at the button's centre did not run the diagnostic";
+}
+
+int icon_width(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) {
+        return 0;
+    }
+    BITMAP colour{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof colour, &colour);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return colour.bmWidth;
+}
+
+// The title bar and the task switcher show the icon at the sizes that the window's DPI asks for,
+// and again after the window moves to a monitor of another scaling.
+TEST_F(WindowScaling, IconsHaveTheSizesOfTheWindowsDpi) {
+    bool first = true; // at the DPI the window opened with
+    for (const UINT dpi : {GetDpiForWindow(window()), 96u, 120u, 144u, 192u}) {
+        if (!std::exchange(first, false)) {
+            RECT suggested{};
+            GetWindowRect(window(), &suggested);
+            SendMessageW(window(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                         reinterpret_cast<LPARAM>(&suggested));
+            pump();
+        }
+        const auto big = reinterpret_cast<HICON>(SendMessageW(window(), WM_GETICON, ICON_BIG, 0));
+        const auto small =
+            reinterpret_cast<HICON>(SendMessageW(window(), WM_GETICON, ICON_SMALL, 0));
+        EXPECT_EQ(icon_width(big), GetSystemMetricsForDpi(SM_CXICON, dpi)) << dpi << " DPI";
+        EXPECT_EQ(icon_width(small), GetSystemMetricsForDpi(SM_CXSMICON, dpi)) << dpi << " DPI";
+    }
+}
+
+// Each of those sizes is drawn in the program's icon, so none is scaled from another: 16 to 32
+// pixels for title bars from 100 % to 200 %, up to 64 for the task switcher, 256 for Explorer.
+TEST(IconResource, HoldsAnImageForEverySizeWindowsAsksFor) {
+    const HMODULE program = GetModuleHandleW(nullptr);
+    const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(IDI_TALVOR), RT_GROUP_ICON);
+    ASSERT_NE(found, nullptr) << "no icon resource";
+    const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(program, found)));
+    ASSERT_NE(group, nullptr);
+    // GRPICONDIR: reserved, type, count (each a WORD), then 14-byte entries led by the width
+    // (0 for 256).
+    const WORD count = static_cast<WORD>(group[4] | (group[5] << 8));
+    std::vector<int> widths;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE width = group[6 + 14 * i];
+        widths.push_back(width == 0 ? 256 : width);
+    }
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
 }
 
 TEST_F(WindowScaling, DpiChangeScalesAgainAndKeepsTheEmojiFont) {
