@@ -2,8 +2,8 @@
 
 namespace win32 {
 
-bool should_break_away(OuterJob outer) {
-    return outer.present && outer.breakaway_allowed;
+bool should_retry_breaking_away(bool assigned, OuterJob outer) {
+    return !assigned && outer.present && outer.breakaway_allowed;
 }
 
 Containment containment_after_assignment(bool assigned, OuterJob outer) {

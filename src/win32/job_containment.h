@@ -11,10 +11,11 @@ struct OuterJob {
     bool breakaway_allowed = false; // that job lets a child be created outside it
 };
 
-// Whether to create the shell outside the outer job (CREATE_BREAKAWAY_FROM_JOB), so that the
-// runner's own job can take it whatever the outer job allows of nesting. Only where the outer job
-// allows it: elsewhere the flag makes process creation fail.
-bool should_break_away(OuterJob outer);
+// Whether to start the shell again outside the outer job (CREATE_BREAKAWAY_FROM_JOB) once the
+// runner's own job could not take it inside. Jobs nest since Windows 8, so the shell is first
+// started inside the outer job and stays under its limits; only where nesting is refused, and
+// the outer job allows it, does it leave. Elsewhere the flag makes process creation fail.
+bool should_retry_breaking_away(bool assigned, OuterJob outer);
 
 enum class Containment {
     own_job, // the runner's job holds the shell and everything it starts

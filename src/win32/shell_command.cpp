@@ -1,6 +1,8 @@
 #include "win32/shell_command.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "win32/failure.h"
@@ -249,19 +251,29 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     startup.StartupInfo.hStdOutput = pipe.write.get();
     startup.lpAttributeList = inherit.list();
 
-    // Inside someone else's job, out of it where that job allows, so that ours can take the shell.
+    // Started suspended, so that nothing runs before a job holds it.
+    const auto start = [&](bool break_away) {
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(
+                shell.c_str(), arguments.data(), nullptr, nullptr, TRUE,
+                CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                    EXTENDED_STARTUPINFO_PRESENT | (break_away ? CREATE_BREAKAWAY_FROM_JOB : 0),
+                environment.data(), directory.c_str(), &startup.StartupInfo, &started)) {
+            throw Failure(describe_last_error("Could not start the command interpreter"));
+        }
+        return std::pair{UniqueHandle(started.hProcess), UniqueHandle(started.hThread)};
+    };
+    // Inside someone else's job, ours nests inside theirs; only where it cannot does the shell
+    // leave their job, if they allow it.
     const OuterJob outer = outer_job();
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(shell.c_str(), arguments.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                            EXTENDED_STARTUPINFO_PRESENT |
-                            (should_break_away(outer) ? CREATE_BREAKAWAY_FROM_JOB : 0),
-                        environment.data(), directory.c_str(), &startup.StartupInfo, &started)) {
-        throw Failure(describe_last_error("Could not start the command interpreter"));
+    auto [process, thread] = start(false);
+    bool assigned = AssignProcessToJobObject(job.get(), process.get()) != FALSE;
+    if (should_retry_breaking_away(assigned, outer)) {
+        TerminateProcess(process.get(), 1); // it has not run a single instruction
+        WaitForSingleObject(process.get(), 5000);
+        std::tie(process, thread) = start(true);
+        assigned = AssignProcessToJobObject(job.get(), process.get()) != FALSE;
     }
-    UniqueHandle process(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    const bool assigned = AssignProcessToJobObject(job.get(), process.get()) != FALSE;
     switch (containment_after_assignment(assigned, outer)) {
     case Containment::own_job:
         break;
