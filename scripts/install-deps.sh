@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian: CMake, the MinGW-w64 cross
 # compiler, Wine, PulseAudio with LADSPA plugins (the virtual room), Xvfb, GoogleTest's sources,
-# Eigen (FFT), clang with libFuzzer, Unicode's data files (for the column-width tables) and zip. Uses sudo only when not root.
+# Eigen (FFT), clang with libFuzzer, Unicode's data files (for the column-width tables), zip, and
+# osslsigncode with openssl (signing the release). Uses sudo only when not root.
 #   install-deps.sh [--benchmark]   also fetch Google Benchmark's Debian sources
 set -eu
 
@@ -20,7 +21,7 @@ packages=(
     wine wine64
     pulseaudio pulseaudio-utils swh-plugins
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
-    zip
+    zip unzip osslsigncode openssl
 )
 
 missing=()

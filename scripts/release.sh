@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the two programs for release and packs them into
-# BUILD_DIR/TalvorProDiagnostic-<version>-win64.zip, with SHA256SUMS beside it. The same commit
-# gives the same bytes whichever folder it is built in: no build folder and no link time in the
-# executables, and the zip's entries in a fixed order, dated by the commit (SOURCE_DATE_EPOCH
-# where there is no git history, as in an exported tree).
+# BUILD_DIR/TalvorProDiagnostic-<version>-win64.zip, with both programs and SHA256SUMS (of all
+# three) beside it. The same commit gives the same bytes whichever folder it is built in: no
+# build folder and no link time in the executables, and the zip's entries in a fixed order, dated
+# by the commit (SOURCE_DATE_EPOCH where there is no git history, as in an exported tree).
 #   scripts/release.sh [BUILD_DIR]   build/release by default
+# Given a code-signing certificate (TALVOR_SIGN_PKCS12 and its password, see scripts/sign.sh),
+# both programs are signed before they are packed. The unsigned builds stay in BUILD_DIR/src:
+# `osslsigncode remove-signature` on a signed program gives them back byte for byte.
 set -eu
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build/release}")
@@ -20,12 +23,18 @@ stage=$build/package
 rm -rf "$stage" "$build/$archive" "$build/SHA256SUMS"
 mkdir -p "$stage"
 for program in talvor_checker.exe talvor-report.exe; do
-    cp "$build/src/$program" "$stage/"
+    rm -f "$build/$program"
+    if [ -n "${TALVOR_SIGN_PKCS12:-}" ]; then
+        scripts/sign.sh "$build/src/$program" "$stage/$program"
+    else
+        cp "$build/src/$program" "$stage/"
+    fi
     chmod 644 "$stage/$program"
     touch -d "@$epoch" "$stage/$program"
 done
 # -X: no owner or extra time fields; zip stores local times, so the zone is fixed.
 (cd "$stage" && TZ=UTC zip -X -D -q "../$archive" talvor_checker.exe talvor-report.exe)
-(cd "$build" && sha256sum "$archive" >SHA256SUMS)
+cp -p "$stage/talvor_checker.exe" "$stage/talvor-report.exe" "$build/"
+(cd "$build" && sha256sum talvor_checker.exe talvor-report.exe "$archive" >SHA256SUMS)
 echo "$build/$archive"
 cat "$build/SHA256SUMS"

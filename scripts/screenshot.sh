@@ -30,8 +30,11 @@ printf '@echo off\r\necho 13th Gen Intel(R) Core(TM) i7-13700K\r\n' >"$work/fixt
 WINEPATH="Z:${work//\//\\}\\fixture" wine "$exe" >/dev/null 2>&1 &
 window=$(xdotool search --sync --name "Talvor Pro Diagnostic" | head -n 1)
 sleep 1
-# The button's centre: 300, 505 in the 600 x 550 client area at 96 DPI.
-xdotool mousemove --window "$window" $((300 * dpi / 96)) $((505 * dpi / 96)) click 1
+# The button's centre: in the middle, 45 px (at 96 DPI) above the client area's bottom, which is a
+# few pixels of border above the window's. The window is shorter than in full where the screen
+# (1920 x 1080) is too small for it, so this is measured from the window as it opened.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - (45 + 3) * dpi / 96)) click 1
 sleep 3
 xdotool mousemove 900 700 # off the button, so it shows without hover
 sleep 0.5

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the portable rules natively (with sanitizers), then the Windows
 # programs cross-built with MinGW-w64 and tested under Wine against a private PulseAudio daemon,
-# then fuzzes the text rules for 30 s. Builds are quiet unless they fail; the last line is the
+# then builds the release signed with a throwaway certificate and checks it, then fuzzes the text
+# rules for 30 s. Builds are quiet unless they fail; the last line is the
 # verdict for all of it. Logs are kept in build/logs.
 set -u
 cd "$(dirname "$0")/.."
@@ -45,6 +46,15 @@ for preset in native windows; do
     failed=$((failed + preset_failed))
     summary+=("$preset $((preset_total - preset_failed))/$preset_total")
 done
+
+echo "== release: signed with a throwaway certificate"
+if tests/release/signed_release.sh build/release-signed; then
+    passed=$((passed + 1))
+    summary+=("signed release passed")
+else
+    failed=$((failed + 1))
+    summary+=("signed release FAILED")
+fi
 
 echo "== fuzzing the text rules"
 if scripts/fuzz.sh 30; then

@@ -8,7 +8,7 @@ namespace {
 
 // Pixels at 96 DPI.
 constexpr int client_width = 600;
-constexpr int client_height = 550;
+constexpr int full_client_height = 550;
 constexpr int header_margin = 20; // above and below the header
 constexpr int frame_side_margin = 30;
 constexpr int frame_margin = 10; // above and below the frame
@@ -38,22 +38,7 @@ int scale(int pixels, unsigned dpi) {
 }
 
 Size client_size(unsigned dpi) {
-    return {scale(client_width, dpi), scale(client_height, dpi)};
-}
-
-namespace {
-
-// How much height the results box can give up at this DPI.
-int results_slack(unsigned dpi) {
-    return scale(results_height, dpi) - scale(results_min_height, dpi);
-}
-
-} // namespace
-
-Size fitted_client_size(unsigned dpi, Size work_area, Size frame) {
-    const Size full = client_size(dpi);
-    const int shortest = full.height - results_slack(dpi);
-    return {full.width, std::clamp(work_area.height - frame.height, shortest, full.height)};
+    return {scale(client_width, dpi), scale(full_client_height, dpi)};
 }
 
 Rect place_inside(Rect wanted, const Rect& work_area) {
@@ -64,17 +49,16 @@ Rect place_inside(Rect wanted, const Rect& work_area) {
     return {left, top, left + width, top + height};
 }
 
-WindowLayout lay_out(unsigned dpi, const TextMetrics& text, int client_height) {
+namespace {
+
+// The widgets in a client area `client_height` high, with the results box `results_cut` pixels
+// shorter than in full.
+WindowLayout arrange(unsigned dpi, const TextMetrics& text, int client_height, int results_cut) {
     const auto px = [dpi](int pixels) {
         return scale(pixels, dpi);
     };
     WindowLayout result;
-    result.client = client_size(dpi);
-    // A shorter window takes the difference out of the results box, within its slack.
-    const int shortfall = client_height <= 0 ? 0
-                                             : std::clamp(result.client.height - client_height, 0,
-                                                          results_slack(dpi));
-    result.client.height -= shortfall;
+    result.client = {client_size(dpi).width, client_height};
     result.frame_radius = px(frame_radius);
     result.results_radius = px(results_radius);
     result.button_radius = px(button_radius);
@@ -105,13 +89,32 @@ WindowLayout lay_out(unsigned dpi, const TextMetrics& text, int client_height) {
     result.status_text = {inset, y, frame_width - inset, y + text.status_line};
     y = result.status_text.bottom + px(status_margin) + px(results_margin);
     result.results_well = {px(results_side_margin), y, frame_width - px(results_side_margin),
-                           y + px(results_height) - shortfall};
+                           y + px(results_height) - results_cut};
     const int padding = px(results_padding);
     result.results = {result.results_well.left + padding, result.results_well.top + padding,
                       result.results_well.right - padding, result.results_well.bottom - padding};
     y = result.results_well.bottom + px(results_margin) + px(tip_margin);
     result.rec_box = {inset, y, frame_width - inset, y + text.tip_line};
     return result;
+}
+
+} // namespace
+
+WindowLayout lay_out(unsigned dpi, const TextMetrics& text, int max_client_height) {
+    const int full_height = client_size(dpi).height;
+    const WindowLayout full = arrange(dpi, text, full_height, 0);
+    if (max_client_height >= full_height) {
+        return full;
+    }
+    // Too tall for the screen: first the frame gives up the space below the tip, then the
+    // results box height down to its floor.
+    const int frame_slack =
+        std::max(0, full.main_frame.height() - full.rec_box.bottom - scale(tip_margin, dpi));
+    const int results_slack = scale(results_height, dpi) - scale(results_min_height, dpi);
+    const int client_height =
+        std::max(max_client_height, full_height - frame_slack - results_slack);
+    return arrange(dpi, text, client_height,
+                   std::max(0, full_height - client_height - frame_slack));
 }
 
 } // namespace layout

@@ -3,6 +3,8 @@
 // Where the window's widgets go, as pure geometry: the display's DPI and the measured heights and
 // widths of the texts in, rectangles out. Sizes are given in pixels at 96 DPI and scaled.
 
+#include <limits>
+
 namespace layout {
 
 struct Size {
@@ -53,19 +55,16 @@ int scale(int pixels, unsigned dpi);
 // The full client area: 600 x 550 at 96 DPI.
 Size client_size(unsigned dpi);
 
-// The client area for a window whose frame (caption and borders) measures `frame` at this DPI,
-// on a monitor whose work area (the screen less the taskbar) measures `work_area`. The full size
-// where the window fits; where it does not, the results box gives up height until the window
-// fits, but never below a floor where the report still shows several lines with its scroll bar.
-Size fitted_client_size(unsigned dpi, Size work_area, Size frame);
-
 // Where a window of this outer size goes: at `wanted`, moved as little as keeps it inside the
 // work area. A window larger than the work area keeps its top left corner (the caption and the
 // header) inside it.
 Rect place_inside(Rect wanted, const Rect& work_area);
 
-// The widgets for a client area of the full width and `client_height`, as fitted_client_size
-// gives it; the full height by default.
-WindowLayout lay_out(unsigned dpi, const TextMetrics& text, int client_height = 0);
+// The widgets in the full client area, or where that is taller than `max_client_height` (the
+// monitor's work area less the window's frame), in a shorter one: the frame gives up its spare
+// space below the tip, then the results box its height, down to a floor where the report still
+// shows several lines with its scroll bar. A window at that floor may still be too tall.
+WindowLayout lay_out(unsigned dpi, const TextMetrics& text,
+                     int max_client_height = std::numeric_limits<int>::max());
 
 } // namespace layout

@@ -89,12 +89,6 @@ layout::Rect work_area_of(HMONITOR monitor) {
     return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
 }
 
-// The client area at a DPI that, with its frame, fits the monitor's work area.
-layout::Size fitted_client(HMONITOR monitor, UINT dpi) {
-    const layout::Rect work = work_area_of(monitor);
-    return layout::fitted_client_size(dpi, {work.width(), work.height()}, frame_size(dpi));
-}
-
 // The monitor a window is on: where most of it lies.
 HMONITOR monitor_of(HWND window) {
     return MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
@@ -139,6 +133,30 @@ int text_width(HDC dc, HFONT font, std::wstring_view text) {
     SIZE size{};
     GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
     return size.cx;
+}
+
+WindowFonts create_fonts(UINT dpi) {
+    return {create_font(label_font, dpi),  create_font({Typeface::emoji, label_font.size}, dpi),
+            create_font(status_font, dpi), create_font({Typeface::emoji, status_font.size}, dpi),
+            create_font(tip_font, dpi),    create_font(button_font, dpi)};
+}
+
+// The widgets at a DPI, placed by what the fonts measure, in a client area no taller than fits
+// the monitor's work area with the window's frame.
+layout::WindowLayout lay_out_for(UINT dpi, HMONITOR monitor, const WindowFonts& fonts) {
+    layout::TextMetrics text;
+    const win32::WindowDc screen = win32::get_dc(nullptr);
+    const HDC dc = screen.get().dc;
+    text.header_line =
+        std::max(line_height(dc, fonts.label.get()), line_height(dc, fonts.label_emoji.get()));
+    text.status_line =
+        std::max(line_height(dc, fonts.status.get()), line_height(dc, fonts.status_emoji.get()));
+    text.tip_line = line_height(dc, fonts.tip.get());
+    for (const wchar_t* label : {run_label, running_label, rerun_label}) {
+        text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
+    }
+    const layout::Rect work = work_area_of(monitor);
+    return layout::lay_out(dpi, text, work.height() - frame_size(dpi).height);
 }
 
 void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
@@ -193,9 +211,8 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
     // at its final size; only a window that opens on a monitor of another DPI or work area is
     // laid out again.
     const UINT system_dpi = screen_dpi();
-    const layout::Size primary_client =
-        fitted_client(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), system_dpi);
-    layout::WindowLayout places = lay_out_at(system_dpi, primary_client.height);
+    const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    layout::WindowLayout places = lay_out_at(system_dpi, primary);
     RECT frame{0, 0, places.client.width, places.client.height};
     AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
@@ -206,9 +223,9 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
     }
     try {
         dpi_ = dpi_for(window_);
-        const layout::Size client = fitted_client(monitor_of(window_), dpi_);
-        if (dpi_ != system_dpi || client != places.client) {
-            places = lay_out_at(dpi_, client.height);
+        const HMONITOR monitor = monitor_of(window_);
+        if (dpi_ != system_dpi || monitor != primary) {
+            places = lay_out_at(dpi_, monitor);
         }
         darken_title_bar();
         load_icons();
@@ -278,26 +295,9 @@ void TalvorProChecker::load_icons() {
     }
 }
 
-layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi, int client_height) {
-    label_font_ = create_font(label_font, dpi);
-    label_emoji_font_ = create_font({Typeface::emoji, label_font.size}, dpi);
-    status_font_ = create_font(status_font, dpi);
-    status_emoji_font_ = create_font({Typeface::emoji, status_font.size}, dpi);
-    tip_font_ = create_font(tip_font, dpi);
-    button_font_ = create_font(button_font, dpi);
-
-    layout::TextMetrics text;
-    const win32::WindowDc screen = win32::get_dc(nullptr);
-    const HDC dc = screen.get().dc;
-    text.header_line =
-        std::max(line_height(dc, label_font_.get()), line_height(dc, label_emoji_font_.get()));
-    text.status_line =
-        std::max(line_height(dc, status_font_.get()), line_height(dc, status_emoji_font_.get()));
-    text.tip_line = line_height(dc, tip_font_.get());
-    for (const wchar_t* label : {run_label, running_label, rerun_label}) {
-        text.button_text = std::max(text.button_text, text_width(dc, button_font_.get(), label));
-    }
-    return layout::lay_out(dpi, text, client_height);
+layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi, HMONITOR monitor) {
+    fonts_ = create_fonts(dpi);
+    return lay_out_for(dpi, monitor, fonts_);
 }
 
 void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
@@ -333,12 +333,12 @@ void TalvorProChecker::apply_looks(const layout::WindowLayout& places) {
     // edges in the text's colour show where they are.
     const int edge_width = palette_.high_contrast ? layout::scale(1, dpi_) : 0;
     set_label_look(label_,
-                   {label_font_.get(), label_emoji_font_.get(), palette_.text, palette_.window});
+                   {fonts_.label.get(), fonts_.label_emoji.get(), palette_.text, palette_.window});
     set_label_look(status_text_,
-                   {status_font_.get(), status_emoji_font_.get(), palette_.text, palette_.frame});
-    set_label_look(rec_box_, {tip_font_.get(), tip_font_.get(), palette_.tip, palette_.frame});
+                   {fonts_.status.get(), fonts_.status_emoji.get(), palette_.text, palette_.frame});
+    set_label_look(rec_box_, {fonts_.tip.get(), fonts_.tip.get(), palette_.tip, palette_.frame});
     set_button_look(run_btn_,
-                    {button_font_.get(), palette_.button, palette_.button_hover,
+                    {fonts_.button.get(), palette_.button, palette_.button_hover,
                      palette_.button_disabled, palette_.button_text, palette_.button_text_disabled,
                      palette_.button_hover_text, palette_.window, places.button_radius,
                      layout::scale(focus_ring_width, dpi_), palette_.high_contrast, edge_width});
@@ -357,9 +357,7 @@ void TalvorProChecker::follow_palette() {
     palette_ = latest;
     window_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.window)));
     darken_title_bar();
-    RECT client{};
-    GetClientRect(window_, &client);
-    apply_looks(lay_out_at(dpi_, client.bottom));
+    apply_looks(lay_out_at(dpi_, monitor_of(window_)));
     set_results_colours(results_, colorref(palette_.results), colorref(palette_.text));
     if (scroll_bars_dark_ && palette_.high_contrast) {
         set_dark_scroll_bars(results_, false);
@@ -371,8 +369,7 @@ void TalvorProChecker::follow_palette() {
 
 void TalvorProChecker::apply_dpi(UINT dpi) {
     dpi_ = dpi;
-    const layout::WindowLayout places =
-        lay_out_at(dpi, fitted_client(monitor_of(window_), dpi).height);
+    const layout::WindowLayout places = lay_out_at(dpi, monitor_of(window_));
     apply_looks(places);
     set_results_dpi(results_, dpi);
     load_icons();
@@ -504,7 +501,7 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
         // WM_DPICHANGED rectangle is then already right, and the window is sized once. By now
         // most of the window lies on the monitor of the new DPI, whose work area it must fit.
         const auto dpi = static_cast<UINT>(wparam);
-        const layout::Size client = fitted_client(monitor_of(window_), dpi);
+        const layout::Size client = lay_out_for(dpi, monitor_of(window_), create_fonts(dpi)).client;
         const layout::Size frame = frame_size(dpi);
         *reinterpret_cast<SIZE*>(lparam) =
             SIZE{client.width + frame.width, client.height + frame.height};

@@ -12,6 +12,16 @@
 #include "resource_ids.h"
 #include "win32/owners.h"
 
+// The window's fonts at one DPI.
+struct WindowFonts {
+    win32::Font label;
+    win32::Font label_emoji;
+    win32::Font status;
+    win32::Font status_emoji;
+    win32::Font tip;
+    win32::Font button;
+};
+
 // The program's one window: a header, a rounded frame holding the status line, the results box
 // and the tip line, and the button that runs the diagnostic.
 class TalvorProChecker {
@@ -59,8 +69,8 @@ class TalvorProChecker {
     // Takes the source's colours where they changed, and repaints everything in them.
     void follow_palette();
     // Creates the fonts for the DPI and places the widgets by what they measure, in a client
-    // area `client_height` high.
-    layout::WindowLayout lay_out_at(UINT dpi, int client_height);
+    // area no taller than fits the work area of `monitor`.
+    layout::WindowLayout lay_out_at(UINT dpi, HMONITOR monitor);
     // Moves the window as little as keeps it inside its monitor's work area.
     void keep_inside_work_area();
     // The title bar's and the task switcher's icons, at the sizes the system asks for at the DPI.
@@ -96,10 +106,5 @@ class TalvorProChecker {
     win32::Icon big_icon_;
     win32::Icon small_icon_;
     win32::Brush window_brush_;
-    win32::Font label_font_;
-    win32::Font label_emoji_font_;
-    win32::Font status_font_;
-    win32::Font status_emoji_font_;
-    win32::Font tip_font_;
-    win32::Font button_font_;
+    WindowFonts fonts_;
 };

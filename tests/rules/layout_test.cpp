@@ -91,13 +91,16 @@ TEST(Layout, TheWholeWindowFitsEveryCommonScreen) {
         int width;
         int height;
         int percent;
-        bool shortened; // the full 600 x 550 and its frame do not fit the work area
+        bool shortened;        // the full 600 x 550 and its frame do not fit the work area
+        bool report_shortened; // the frame's spare space was not enough
     };
     const Screen screens[] = {
-        {1920, 1080, 100, false}, {1920, 1080, 125, false}, {1920, 1080, 150, false},
-        {1920, 1080, 175, true},  {1920, 1080, 200, true},  {1366, 768, 100, false},
-        {1366, 768, 125, true},   {3840, 2160, 150, false}, {3840, 2160, 200, false},
-        {3840, 2160, 250, false}, {3840, 2160, 300, false}, {1280, 800, 150, true},
+        {1920, 1080, 100, false, false}, {1920, 1080, 125, false, false},
+        {1920, 1080, 150, false, false}, {1920, 1080, 175, true, false},
+        {1920, 1080, 200, true, true},   {1366, 768, 100, false, false},
+        {1366, 768, 125, true, false},   {3840, 2160, 150, false, false},
+        {3840, 2160, 200, false, false}, {3840, 2160, 250, false, false},
+        {3840, 2160, 300, false, false}, {1280, 800, 150, true, true},
     };
     for (const Screen& s : screens) {
         const auto dpi = static_cast<unsigned>(96 * s.percent / 100);
@@ -105,51 +108,54 @@ TEST(Layout, TheWholeWindowFitsEveryCommonScreen) {
                      << s.width << "x" << s.height << " at " << s.percent << " %");
         const Rect work_area{0, 0, s.width, s.height - scale(48, dpi)};
         const Size frame{scale(16, dpi), scale(31, dpi)};
-        const Size client = fitted_client_size(dpi, {work_area.width(), work_area.height()}, frame);
-        EXPECT_EQ(client.width, client_size(dpi).width);
-        EXPECT_EQ(client.height < client_size(dpi).height, s.shortened) << client.height;
+        const TextMetrics text{scale(37, dpi), scale(19, dpi), scale(15, dpi), scale(190, dpi)};
+        const WindowLayout full = lay_out(dpi, text);
+        const WindowLayout l = lay_out(dpi, text, work_area.height() - frame.height);
+        EXPECT_EQ(l.client.width, client_size(dpi).width);
+        EXPECT_EQ(l.client.height < client_size(dpi).height, s.shortened) << l.client.height;
+        EXPECT_EQ(l.results.height() < full.results.height(), s.report_shortened) << l.results;
+        if (!s.shortened) {
+            EXPECT_EQ(l, full) << "a window that fits is laid out as always";
+        }
 
         // The window, placed where the system would cascade it, lies whole in the work area.
-        const Rect window = place_inside({scale(26, dpi), scale(26, dpi),
-                                          scale(26, dpi) + client.width + frame.width,
-                                          scale(26, dpi) + client.height + frame.height},
+        const int cascade = scale(26, dpi);
+        const Rect window = place_inside({cascade, cascade, cascade + l.client.width + frame.width,
+                                          cascade + l.client.height + frame.height},
                                          work_area);
         EXPECT_TRUE(inside(window, work_area)) << window << " in " << work_area;
 
-        // Laid out for that height, header to button, with the report still several lines.
-        const TextMetrics text{scale(37, dpi), scale(19, dpi), scale(15, dpi), scale(190, dpi)};
-        const WindowLayout l = lay_out(dpi, text, client.height);
-        EXPECT_EQ(l.client, client);
+        // Header to button in the client area, the tip in the frame, the report several lines.
         EXPECT_TRUE(inside(l.run_btn, area(l.client))) << l.run_btn;
         EXPECT_LE(l.main_frame.bottom, l.run_btn.top);
         EXPECT_TRUE(inside(l.rec_box, area({l.main_frame.width(), l.main_frame.height()})))
             << l.rec_box << " in a frame of " << l.main_frame;
         const int report_line = scale(19, dpi); // Consolas 12 pt
         EXPECT_GE(l.results.height(), 4 * report_line) << l.results;
-        if (!s.shortened) {
-            EXPECT_EQ(l, lay_out(dpi, text)) << "a window that fits is laid out as always";
-        }
     }
 }
 
-// The results box gives up height down to its floor and no further: on a screen too small even
-// for that, the window keeps the floor and its caption stays on the screen.
+// A window too tall for the screen gives up the frame's spare space below the tip first, then the
+// results box's height down to its floor and no further: on a screen too small even for that,
+// the window keeps the floor and its caption stays on the screen.
 TEST(Layout, TheResultsBoxStopsShrinkingAtItsFloor) {
     struct Case {
         int available; // the work area's height less the frame's, at 96 DPI
         int client_height;
         int results_well_height;
     };
+    // In full the frame is 363 px high and its tip ends at 314: 39 px to spare below its margin.
     const Case cases[] = {
-        {550, 550, 220}, {900, 550, 220}, {549, 549, 219}, {431, 431, 101},
-        {430, 430, 100}, {429, 430, 100}, {0, 430, 100},
+        {900, 550, 220}, {550, 550, 220}, {530, 530, 220}, {511, 511, 220}, {510, 510, 219},
+        {392, 392, 101}, {391, 391, 100}, {390, 391, 100}, {0, 391, 100},
     };
     const TextMetrics text{37, 19, 15, 190};
     for (const Case& c : cases) {
-        const Size client = fitted_client_size(96, {1000, c.available + 31}, {16, 31});
-        EXPECT_EQ(client.height, c.client_height) << "with " << c.available << " px";
-        EXPECT_EQ(lay_out(96, text, client.height).results_well.height(), c.results_well_height)
+        const WindowLayout l = lay_out(96, text, c.available);
+        EXPECT_EQ(l.client.height, c.client_height) << "with " << c.available << " px";
+        EXPECT_EQ(l.results_well.height(), c.results_well_height)
             << "with " << c.available << " px";
+        EXPECT_GE(l.main_frame.height(), l.rec_box.bottom + 10) << "with " << c.available << " px";
     }
     const Rect too_tall = place_inside({100, 300, 700, 800}, {0, 0, 1366, 400});
     EXPECT_EQ(too_tall, (Rect{100, 0, 700, 500}));

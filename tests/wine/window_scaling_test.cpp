@@ -129,7 +129,7 @@ class WindowScaling : public Window {
         }
 
         // The report shows whole, without scrolling, in a window at its full height; in a
-        // shortened one, several lines of it with the scroll bar.
+        // shortened one, whole or at least several lines of it with the scroll bar.
         const HWND results = control(TalvorProChecker::results_id);
         const auto length = static_cast<LPARAM>(GetWindowTextLengthW(results));
         const auto lines = static_cast<int>(SendMessageW(results, EM_GETLINECOUNT, 0, 0));
@@ -146,10 +146,11 @@ class WindowScaling : public Window {
         scroll_bar.cbSize = sizeof scroll_bar;
         GetScrollBarInfo(results, OBJID_VSCROLL, &scroll_bar);
         const bool scroll_bar_shown = (scroll_bar.rgstate[0] & STATE_SYSTEM_INVISIBLE) == 0;
+        const bool report_whole = last.y + line_height <= box.bottom;
         if (fits) {
-            EXPECT_LE(last.y + line_height, box.bottom)
+            EXPECT_TRUE(report_whole)
                 << lines << " lines of " << line_height << " px in " << describe(box);
-        } else {
+        } else if (!report_whole) {
             EXPECT_GE(box.bottom - first.y, 4 * line_height)
                 << "fewer than 4 lines of " << line_height << " px in " << describe(box);
             EXPECT_TRUE(scroll_bar_shown) << "a report that does not fit shows no scroll bar";
