@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the window after one run, under a private Xvfb display, with a private
 # PulseAudio daemon as the sound system and a fixture standing in for PowerShell: the test set-up.
-#   scripts/screenshot.sh [--high-contrast] [DPI [FILE]]
+#   scripts/screenshot.sh [--high-contrast|--high-contrast-white] [DPI [FILE]]
 #     DPI: display scaling as Windows' LogPixels (96 = 100 %); FILE: docs/screenshot.png by
 #     default. --high-contrast shows the window in the colours of Windows' High Contrast Black
-#     theme, which Wine cannot switch on, through a test program that hands them to the window.
+#     theme, --high-contrast-white in High Contrast White's, which Wine cannot switch on, through
+#     a test program that hands them to the window.
 set -eu
 cd "$(dirname "$0")/.."
 program=talvor_checker
 exe=build/windows/src/talvor_checker.exe
-if [ "${1:-}" = --high-contrast ]; then
+theme=
+case "${1:-}" in
+--high-contrast | --high-contrast-white)
     program=high_contrast_window
     exe=build/windows/tests/wine/high_contrast_window.exe
+    [ "$1" = --high-contrast-white ] && theme=white
     shift
-fi
+    ;;
+esac
 dpi=${1:-96}
 output=${2:-docs/screenshot.png}
 scripts/install-deps.sh
@@ -27,7 +32,7 @@ wine_session "$work" "Living Room Speakers" "Kitchen Echo" "Desk Monitor"
 mkdir -p "$work/fixture"
 printf '@echo off\r\necho 13th Gen Intel(R) Core(TM) i7-13700K\r\n' >"$work/fixture/powershell.cmd"
 
-WINEPATH="Z:${work//\//\\}\\fixture" wine "$exe" >/dev/null 2>&1 &
+WINEPATH="Z:${work//\//\\}\\fixture" wine "$exe" $theme >/dev/null 2>&1 &
 window=$(xdotool search --sync --name "Talvor Pro Diagnostic" | head -n 1)
 sleep 1
 # The button's centre: in the middle, 45 px (at 96 DPI) above the client area's bottom, which is a
