@@ -141,9 +141,14 @@ WindowFonts create_fonts(UINT dpi) {
             create_font(tip_font, dpi),    create_font(button_font, dpi)};
 }
 
-// The widgets at a DPI, placed by what the fonts measure, in a client area no taller than fits
-// the monitor's work area with the window's frame.
-layout::WindowLayout lay_out_for(UINT dpi, HMONITOR monitor, const WindowFonts& fonts) {
+// The tallest client area at a DPI that, with the window's frame, fits the monitor's work area.
+int available_height(HMONITOR monitor, UINT dpi) {
+    return work_area_of(monitor).height() - frame_size(dpi).height;
+}
+
+// The widgets at a DPI, placed by what the fonts measure, in a client area no taller than
+// `max_client_height`.
+layout::WindowLayout lay_out_for(UINT dpi, int max_client_height, const WindowFonts& fonts) {
     layout::TextMetrics text;
     const win32::WindowDc screen = win32::get_dc(nullptr);
     const HDC dc = screen.get().dc;
@@ -155,8 +160,7 @@ layout::WindowLayout lay_out_for(UINT dpi, HMONITOR monitor, const WindowFonts& 
     for (const wchar_t* label : {run_label, running_label, rerun_label}) {
         text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
     }
-    const layout::Rect work = work_area_of(monitor);
-    return layout::lay_out(dpi, text, work.height() - frame_size(dpi).height);
+    return layout::lay_out(dpi, text, max_client_height);
 }
 
 void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
@@ -212,7 +216,7 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
     // laid out again.
     const UINT system_dpi = screen_dpi();
     const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    layout::WindowLayout places = lay_out_at(system_dpi, primary);
+    layout::WindowLayout places = lay_out_at(system_dpi, available_height(primary, system_dpi));
     RECT frame{0, 0, places.client.width, places.client.height};
     AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
@@ -225,7 +229,7 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
         dpi_ = dpi_for(window_);
         const HMONITOR monitor = monitor_of(window_);
         if (dpi_ != system_dpi || monitor != primary) {
-            places = lay_out_at(dpi_, monitor);
+            places = lay_out_at(dpi_, available_height(monitor, dpi_));
         }
         darken_title_bar();
         load_icons();
@@ -295,9 +299,9 @@ void TalvorProChecker::load_icons() {
     }
 }
 
-layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi, HMONITOR monitor) {
+layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi, int max_client_height) {
     fonts_ = create_fonts(dpi);
-    return lay_out_for(dpi, monitor, fonts_);
+    return lay_out_for(dpi, max_client_height, fonts_);
 }
 
 void TalvorProChecker::create_widgets(const layout::WindowLayout& places) {
@@ -357,7 +361,9 @@ void TalvorProChecker::follow_palette() {
     palette_ = latest;
     window_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.window)));
     darken_title_bar();
-    apply_looks(lay_out_at(dpi_, monitor_of(window_)));
+    RECT client{};
+    GetClientRect(window_, &client);
+    apply_looks(lay_out_at(dpi_, client.bottom)); // the same places, in the new colours
     set_results_colours(results_, colorref(palette_.results), colorref(palette_.text));
     if (scroll_bars_dark_ && palette_.high_contrast) {
         set_dark_scroll_bars(results_, false);
@@ -369,7 +375,7 @@ void TalvorProChecker::follow_palette() {
 
 void TalvorProChecker::apply_dpi(UINT dpi) {
     dpi_ = dpi;
-    const layout::WindowLayout places = lay_out_at(dpi, monitor_of(window_));
+    const layout::WindowLayout places = lay_out_at(dpi, available_height(monitor_of(window_), dpi));
     apply_looks(places);
     set_results_dpi(results_, dpi);
     load_icons();
@@ -501,7 +507,8 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
         // WM_DPICHANGED rectangle is then already right, and the window is sized once. By now
         // most of the window lies on the monitor of the new DPI, whose work area it must fit.
         const auto dpi = static_cast<UINT>(wparam);
-        const layout::Size client = lay_out_for(dpi, monitor_of(window_), create_fonts(dpi)).client;
+        const layout::Size client =
+            lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi)).client;
         const layout::Size frame = frame_size(dpi);
         *reinterpret_cast<SIZE*>(lparam) =
             SIZE{client.width + frame.width, client.height + frame.height};

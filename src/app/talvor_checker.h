@@ -69,8 +69,8 @@ class TalvorProChecker {
     // Takes the source's colours where they changed, and repaints everything in them.
     void follow_palette();
     // Creates the fonts for the DPI and places the widgets by what they measure, in a client
-    // area no taller than fits the work area of `monitor`.
-    layout::WindowLayout lay_out_at(UINT dpi, HMONITOR monitor);
+    // area no taller than `max_client_height` where the layout allows.
+    layout::WindowLayout lay_out_at(UINT dpi, int max_client_height);
     // Moves the window as little as keeps it inside its monitor's work area.
     void keep_inside_work_area();
     // The title bar's and the task switcher's icons, at the sizes the system asks for at the DPI.
