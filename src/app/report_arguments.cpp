@@ -2,26 +2,49 @@
 
 namespace {
 
-// "A, B" as {"A", "B"}: spaces around each name dropped. Empty when a name is empty.
-std::vector<std::string> split_names(std::string_view list) {
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// "A, B" as {"A", "B"}: spaces around each name dropped; "\"Left, Right\",B" as {"Left, Right",
+// "B"}. Sets `problem` and gives nothing where a name is empty or a quote is not closed.
+std::vector<std::string> split_names(std::string_view list, std::string& problem) {
     std::vector<std::string> names;
     for (;;) {
-        const std::size_t comma = list.find(',');
-        std::string_view name = list.substr(0, comma);
-        while (!name.empty() && name.front() == ' ') {
-            name.remove_prefix(1);
-        }
-        while (!name.empty() && name.back() == ' ') {
-            name.remove_suffix(1);
+        std::string_view rest = trimmed(list);
+        std::string name;
+        std::size_t end = 0; // where the item ends in `rest`: at its comma or the end
+        if (!rest.empty() && rest.front() == '"') {
+            const std::size_t close = rest.find('"', 1);
+            if (close == std::string_view::npos) {
+                problem = "--speakers has a quote that is not closed.";
+                return {};
+            }
+            name = std::string(rest.substr(1, close - 1));
+            end = rest.find(',', close);
+            if (!trimmed(rest.substr(close + 1, end - (close + 1))).empty()) {
+                problem = "--speakers has text after a quoted name; separate names with commas.";
+                return {};
+            }
+        } else {
+            end = rest.find(',');
+            name = std::string(trimmed(rest.substr(0, end)));
         }
         if (name.empty()) {
+            problem = "--speakers has an empty name; separate names with single commas.";
             return {};
         }
-        names.emplace_back(name);
-        if (comma == std::string_view::npos) {
+        names.push_back(std::move(name));
+        if (end == std::string_view::npos) {
             return names;
         }
-        list.remove_prefix(comma + 1);
+        list = rest.substr(end + 1);
     }
 }
 
@@ -65,10 +88,14 @@ ReportRequest parse_report_arguments(std::span<const std::string_view> arguments
                 return usage_error();
             }
             speakers_given = true;
-            request.speakers = split_names(value);
+            std::string problem;
+            request.speakers = split_names(value, problem);
             if (request.speakers.empty()) {
-                return usage_error();
+                ReportRequest wrong = usage_error();
+                wrong.problem = problem;
+                return wrong;
             }
+            request.speakers_argument = std::string(value);
             continue;
         }
         bool* const flag = argument == "--devices"        ? &request.devices

@@ -23,11 +23,14 @@ struct ReportRequest {
     bool json = false;                     // --json: one JSON object instead of the text
     bool measure_sync = false;             // --measure-sync: when each speaker is heard, measured
     std::vector<std::string> speakers;     // --speakers "A,B": the outputs to measure
+    std::string speakers_argument;         // that argument whole, which may itself name a device
     std::optional<std::string> microphone; // --microphone NAME: the capture device to listen with
+    std::string problem; // for a usage error where one argument is at fault: what is wrong
 };
 
 // --help and --version stand alone; --devices, --json and --measure-sync may come together, each
 // once; --speakers and --microphone take the next argument and go with --measure-sync only.
+// The names of --speakers are separated by commas; a name in double quotes may hold commas.
 ReportRequest parse_report_arguments(std::span<const std::string_view> arguments);
 
 inline constexpr std::string_view report_usage =
@@ -46,7 +49,8 @@ inline constexpr std::string_view report_usage =
     "                  level on each active output in turn, 5 times each, and listens with the\n"
     "                  default microphone; prints each speaker's offset from the earliest and\n"
     "                  the delay to add so that all are heard together\n"
-    "  --speakers LIST only these outputs, by name, separated by commas\n"
+    "  --speakers LIST only these outputs, by name, separated by commas; put a name that\n"
+    "                  holds a comma in double quotes: --speakers '\"Left, Right\",Kitchen'\n"
     "  --microphone NAME  listen with this capture device instead\n"
     "  -h, --help, /?  show this help\n"
     "  --version       show the program's version\n"

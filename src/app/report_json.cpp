@@ -66,15 +66,18 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         row["offset_ms"] = offset ? ordered_json(rounded(*offset, 10)) : nullptr;
         row["spread_ms"] = heard ? ordered_json(rounded(speaker.timing.spread_ms, 10)) : nullptr;
         row["confidence"] = heard ? ordered_json(rounded(speaker.timing.confidence, 100)) : nullptr;
+        const std::optional<double> add =
+            i < sync.plan.add_ms.size() ? sync.plan.add_ms[i] : std::nullopt;
+        row["add_ms"] = add ? ordered_json(rounded(*add, 10)) : nullptr;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         object["speakers"].push_back(std::move(row));
     }
-    object["spread_ms"] = rounded(sync.plan.spread_ms, 10);
+    object["spread_ms"] =
+        sync.plan.spread_ms ? ordered_json(rounded(*sync.plan.spread_ms, 10)) : nullptr;
     return object;
 }
 
-std::string dump(ordered_json object, const DeviceListing* listing,
-                 const diagnostics::SyncMeasurement* sync) {
+std::string dump(ordered_json object, const DeviceListing* listing, const SyncOutcome* sync) {
     if (listing != nullptr && listing->error.empty()) {
         object["devices"] = ordered_json::array();
         for (const diagnostics::AudioDeviceDetail& device : listing->devices) {
@@ -84,8 +87,11 @@ std::string dump(ordered_json object, const DeviceListing* listing,
         object["devices"] = nullptr;
         object["devices_error"] = listing->error;
     }
-    if (sync != nullptr) {
-        object["sync"] = sync_json(*sync);
+    if (sync != nullptr && sync->measurement) {
+        object["sync"] = sync_json(*sync->measurement);
+    } else if (sync != nullptr) {
+        object["sync"] = nullptr;
+        object["sync_error"] = sync->error;
     }
     return object.dump(2, ' ', true, ordered_json::error_handler_t::replace) + "\n";
 }
@@ -93,7 +99,7 @@ std::string dump(ordered_json object, const DeviceListing* listing,
 } // namespace
 
 std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
-                          const DeviceListing* devices, const diagnostics::SyncMeasurement* sync) {
+                          const DeviceListing* devices, const SyncOutcome* sync) {
     ordered_json object;
     object["status"] = "complete";
     object["os_info"] = outcome.facts.os_info;
@@ -110,7 +116,7 @@ std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
 }
 
 std::string failed_json(std::string_view description, const DeviceListing* devices,
-                        const diagnostics::SyncMeasurement* sync) {
+                        const SyncOutcome* sync) {
     ordered_json object;
     object["status"] = "failed";
     object["error"] = std::string(description);

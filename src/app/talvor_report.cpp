@@ -85,11 +85,18 @@ BOOL WINAPI on_console_event(DWORD) {
     return TRUE;
 }
 
+// A name from the command line or a device in an error line: cut as the table cuts it.
+std::string quoted(std::string_view name) {
+    std::string text(1, '"'); // built in place: GCC 12 sees overlap in "\"" + std::string
+    text += diagnostics::table_cell(name, diagnostics::sync_name_columns);
+    text += '"';
+    return text;
+}
+
 std::string quoted_names(const std::vector<diagnostics::AudioEndpointName>& endpoints) {
     std::string names;
     for (const diagnostics::AudioEndpointName& endpoint : endpoints) {
-        names += (names.empty() ? "\"" : ", \"") +
-                 escape_terminal_controls(endpoint.name, LineFeeds::escape) + "\"";
+        names += (names.empty() ? "" : ", ") + quoted(endpoint.name);
     }
     return names.empty() ? "none" : names;
 }
@@ -110,22 +117,27 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
                                          for_terminal(failure.what(), LineFeeds::escape) + "\n");
         return 1;
     }
-    for (const std::string& name : request.speakers) {
+    // A device whose own name holds commas is named by the whole argument.
+    const std::vector<std::string> names =
+        !request.speakers_argument.empty() &&
+                diagnostics::endpoints_named(endpoints.outputs, {request.speakers_argument})
+            ? std::vector<std::string>{request.speakers_argument}
+            : request.speakers;
+    for (const std::string& name : names) {
         if (!diagnostics::endpoints_named(endpoints.outputs, {name})) {
-            write_text(STD_ERROR_HANDLE, "talvor-report: no active output is named \"" +
-                                             for_terminal(name, LineFeeds::escape) +
-                                             "\". The active outputs are: " +
-                                             quoted_names(endpoints.outputs) + ".\n");
+            write_text(STD_ERROR_HANDLE,
+                       "talvor-report: no active output is named " + quoted(name) +
+                           ". The active outputs are: " + quoted_names(endpoints.outputs) + ".\n");
             return 2;
         }
     }
-    setup.speakers = *diagnostics::endpoints_named(endpoints.outputs, request.speakers);
+    setup.speakers = *diagnostics::endpoints_named(endpoints.outputs, names);
     if (request.microphone) {
         const auto named = diagnostics::endpoints_named(endpoints.captures, {*request.microphone});
         if (!named) {
-            write_text(STD_ERROR_HANDLE, "talvor-report: no active capture device is named \"" +
-                                             for_terminal(*request.microphone, LineFeeds::escape) +
-                                             "\". The active capture devices are: " +
+            write_text(STD_ERROR_HANDLE, "talvor-report: no active capture device is named " +
+                                             quoted(*request.microphone) +
+                                             ". The active capture devices are: " +
                                              quoted_names(endpoints.captures) + ".\n");
             return 2;
         }
@@ -144,13 +156,14 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
     return 0;
 }
 
-// Plays and listens; nullopt (with the reason on standard error) where it could not.
-std::optional<diagnostics::SyncMeasurement> measure(const SyncSetup& setup) {
+// Plays and listens; without a measurement (the reason on standard error too) where it could not
+// or was stopped.
+SyncOutcome measure(const SyncSetup& setup) {
     measurement_ended = win32::UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     SetConsoleCtrlHandler(on_console_event, TRUE);
-    std::optional<diagnostics::SyncMeasurement> measurement;
+    SyncOutcome outcome;
     try {
-        measurement = diagnostics::measure_sync(
+        outcome.measurement = diagnostics::measure_sync(
             setup.speakers, setup.microphone,
             [&] {
                 write_text(STD_ERROR_HANDLE, diagnostics::sync_announcement(setup.speakers.size(),
@@ -158,23 +171,21 @@ std::optional<diagnostics::SyncMeasurement> measure(const SyncSetup& setup) {
             },
             stop_requested);
     } catch (const std::exception& failure) {
-        write_text(STD_ERROR_HANDLE, "The measurement failed: " +
-                                         for_terminal(failure.what(), LineFeeds::escape) + "\n");
+        outcome.error = std::string("The measurement failed: ") + failure.what();
     }
     SetEvent(measurement_ended.get());
     if (stop_requested) {
-        write_text(STD_ERROR_HANDLE, "The measurement was stopped; no test sound plays.\n");
-        return std::nullopt;
+        outcome.measurement.reset();
+        outcome.error = "The measurement was stopped; no test sound plays.";
     }
-    return measurement;
+    if (!outcome.measurement) {
+        write_text(STD_ERROR_HANDLE, for_terminal(outcome.error, LineFeeds::escape) + "\n");
+    }
+    return outcome;
 }
 
 bool every_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
     return std::ranges::all_of(measurement.speakers, &diagnostics::SpeakerMeasurement::heard);
-}
-
-bool no_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
-    return std::ranges::none_of(measurement.speakers, &diagnostics::SpeakerMeasurement::heard);
 }
 
 int run(const ReportRequest& request, StandardOutput& out) {
@@ -196,22 +207,24 @@ int run(const ReportRequest& request, StandardOutput& out) {
     // The devices' detail is gathered on its own: only the report's facts decide the run.
     const std::optional<DeviceListing> devices =
         request.devices ? std::optional<DeviceListing>(survey_devices()) : std::nullopt;
-    std::optional<diagnostics::SyncMeasurement> sync;
+    std::optional<SyncOutcome> measured;
     if (request.measure_sync) {
-        sync = measure(setup);
-        if (!sync) {
-            return 1;
+        measured = measure(setup);
+        if (!measured->measurement && !request.json) {
+            return 1; // the reason is on standard error
         }
     }
-    const bool all_heard = !sync || every_speaker_heard(*sync);
+    const diagnostics::SyncMeasurement* sync =
+        measured && measured->measurement ? &*measured->measurement : nullptr;
+    const bool all_heard = !measured || (sync != nullptr && every_speaker_heard(*sync));
     const int status = outcome && all_heard ? 0 : 1;
 
     if (request.json) {
         const DeviceListing* listing = devices ? &*devices : nullptr;
-        const diagnostics::SyncMeasurement* measured = sync ? &*sync : nullptr;
+        const SyncOutcome* sync_outcome = measured ? &*measured : nullptr;
         // JSON escapes every control character itself.
-        out.write(outcome ? complete_json(*outcome, listing, measured)
-                          : failed_json(error, listing, measured));
+        out.write(outcome ? complete_json(*outcome, listing, sync_outcome)
+                          : failed_json(error, listing, sync_outcome));
         return status;
     }
     if (outcome) {
@@ -230,11 +243,11 @@ int run(const ReportRequest& request, StandardOutput& out) {
                                              "\n");
         }
     }
-    if (sync) {
+    if (sync != nullptr) {
         out.write("\n");
         out.write(diagnostics::sync_table(*sync));
-        if (no_speaker_heard(*sync)) {
-            write_text(STD_ERROR_HANDLE, std::string(diagnostics::nothing_heard_hint) + "\n");
+        if (const std::string_view hint = diagnostics::sync_hint(*sync); !hint.empty()) {
+            write_text(STD_ERROR_HANDLE, std::string(hint) + "\n");
         }
     }
     return status;
@@ -268,6 +281,9 @@ int wmain(int argc, wchar_t** argv) {
         return out.finish(0);
     case ReportCommand::usage_error:
         break;
+    }
+    if (!request.problem.empty()) {
+        write_text(STD_ERROR_HANDLE, "talvor-report: " + request.problem + "\n\n");
     }
     write_text(STD_ERROR_HANDLE, report_usage);
     return 2;

@@ -69,11 +69,12 @@ SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_
                                   std::span<const double> confidences);
 
 // The speakers together: each heard one's offset from the earliest, the delay to add to it so
-// that it is heard with the latest, and the spread between the earliest and the latest.
+// that it is heard with the latest, and how far the earliest and the latest lie apart (none
+// where no speaker was heard).
 struct SyncPlan {
     std::vector<std::optional<double>> offset_ms;
     std::vector<std::optional<double>> add_ms;
-    double spread_ms = 0;
+    std::optional<double> spread_ms;
 };
 SyncPlan plan_sync(std::span<const SpeakerTiming> speakers);
 

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/sync_analysis.h"
@@ -38,6 +40,9 @@ struct SyncMeasurement {
     AudioEndpointName microphone;
     std::vector<SpeakerMeasurement> speakers;
     SyncPlan plan;
+    // How loud the microphone heard the room before the first sound, in dBFS (RMS); none where
+    // it recorded nothing then.
+    std::optional<double> room_level_dbfs;
 };
 
 // How many times each speaker plays the test signal; the median of the repetitions counts.
@@ -57,10 +62,25 @@ std::string sync_table(const SyncMeasurement& measurement);
 // What is said on standard error before the first sound.
 std::string sync_announcement(std::size_t speakers, const std::string& microphone);
 
+// Names in the table and in error lines take at most this many columns.
+inline constexpr std::size_t sync_name_columns = 40;
+
 // What the user hears when no speaker was heard at all.
 inline constexpr const char* nothing_heard_hint =
     "No speaker was heard. Is the microphone muted or switched off, its level very low, or is it "
     "too far from the speakers?";
+inline constexpr const char* too_noisy_hint =
+    "No speaker was heard over the noise in the room. Measure again when it is quieter, or with "
+    "the microphone closer to the speakers.";
+// A room this loud before the first sound (RMS) drowns the test sound at a microphone.
+inline constexpr double too_noisy_dbfs = -45.0;
+
+// What is said under the table where no speaker was heard although some could be measured: why
+// that may be. Empty where a speaker was heard, or where every one has its own error.
+std::string_view sync_hint(const SyncMeasurement& measurement);
+
+// The RMS level of samples in dBFS; none for no samples, -inf for silence.
+std::optional<double> level_dbfs(std::span<const float> samples);
 
 // The active outputs and captures. Throws where the system cannot list them.
 SyncEndpoints list_sync_endpoints();

@@ -353,6 +353,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     measurement.microphone = microphone;
     announce();
     listener.listen_for(settle_time, stop);
+    measurement.room_level_dbfs = level_dbfs(listener.recorded()); // before any sound
     std::vector<std::vector<double>> played(speakers.size());
     for (std::size_t i = 0; i < speakers.size() && !stop; ++i) {
         SpeakerMeasurement result;

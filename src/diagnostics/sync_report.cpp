@@ -1,5 +1,7 @@
 #include "diagnostics/sync_measurement.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "diagnostics/terminal_text.h"
@@ -7,8 +9,6 @@
 namespace diagnostics {
 
 namespace {
-
-constexpr std::size_t name_columns = 40;
 
 std::string milliseconds(double value) {
     char buffer[32];
@@ -28,9 +28,15 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
     for (const std::string& name : names) {
         bool found = false;
         for (const AudioEndpointName& endpoint : endpoints) {
-            if (endpoint.name == name) {
+            if (endpoint.name != name) {
+                continue;
+            }
+            found = true;
+            // A device named twice is still measured once.
+            if (std::ranges::none_of(chosen, [&](const AudioEndpointName& taken) {
+                    return taken.id == endpoint.id;
+                })) {
                 chosen.push_back(endpoint);
-                found = true;
             }
         }
         if (!found) {
@@ -45,7 +51,7 @@ std::string sync_table(const SyncMeasurement& measurement) {
         {"Speaker", "Heard", "Offset ms", "Spread ms", "Confidence", "Add ms"}};
     for (std::size_t i = 0; i < measurement.speakers.size(); ++i) {
         const SpeakerMeasurement& speaker = measurement.speakers[i];
-        const std::string name = table_cell(speaker.speaker.name, name_columns);
+        const std::string name = table_cell(speaker.speaker.name, sync_name_columns);
         if (!speaker.error.empty()) {
             rows.push_back({name, "error", table_cell(speaker.error, 200)});
             continue;
@@ -63,9 +69,34 @@ std::string sync_table(const SyncMeasurement& measurement) {
                         add ? milliseconds(*add) : "-"});
     }
     std::string text = aligned_columns(rows);
-    text += "\nSpread between the earliest and the latest speaker: " +
-            milliseconds(measurement.plan.spread_ms) + " ms\n";
+    const std::optional<double>& apart = measurement.plan.spread_ms;
+    text += "\nEarliest to latest speaker: " +
+            (apart ? milliseconds(*apart) + " ms" : std::string("none, no speaker was heard")) +
+            "\n";
     return text;
+}
+
+std::string_view sync_hint(const SyncMeasurement& measurement) {
+    const auto& speakers = measurement.speakers;
+    const bool measured = std::ranges::any_of(
+        speakers, [](const SpeakerMeasurement& speaker) { return speaker.error.empty(); });
+    if (!measured || std::ranges::any_of(speakers, &SpeakerMeasurement::heard)) {
+        return {};
+    }
+    const bool noisy =
+        measurement.room_level_dbfs && *measurement.room_level_dbfs >= too_noisy_dbfs;
+    return noisy ? too_noisy_hint : nothing_heard_hint;
+}
+
+std::optional<double> level_dbfs(std::span<const float> samples) {
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (const float sample : samples) {
+        sum += static_cast<double>(sample) * sample;
+    }
+    return 10.0 * std::log10(sum / static_cast<double>(samples.size()));
 }
 
 std::string sync_announcement(std::size_t speakers, const std::string& microphone) {

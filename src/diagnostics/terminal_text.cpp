@@ -125,10 +125,17 @@ std::string table_cell(std::string_view utf8, std::size_t max_columns) {
 }
 
 std::string aligned_columns(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::size_t> widths;
+    std::size_t columns = 0;
     for (const auto& cells : rows) {
-        widths.resize(std::max(widths.size(), cells.size()), 0);
-        for (std::size_t i = 0; i < cells.size(); ++i) {
+        columns = std::max(columns, cells.size());
+    }
+    std::vector<std::size_t> widths(columns, 0);
+    for (const auto& cells : rows) {
+        // A row's last cell is never padded, so one that ends early (an error in place of the
+        // figures) does not widen the columns that the others' figures stand in.
+        const std::size_t measured =
+            cells.size() < columns && !cells.empty() ? cells.size() - 1 : cells.size();
+        for (std::size_t i = 0; i < measured; ++i) {
             widths[i] = std::max(widths[i], terminal_width(cells[i]));
         }
     }

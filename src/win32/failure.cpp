@@ -26,6 +26,9 @@ std::string_view audio_client_message(HRESULT result) {
     switch (static_cast<unsigned long>(result)) {
     case 0x88890004: // AUDCLNT_E_DEVICE_INVALIDATED
         return "The device was unplugged, disabled or reconfigured.";
+    case 0x88890008: // AUDCLNT_E_UNSUPPORTED_FORMAT
+        return "The device does not accept its own sample format for shared use; in Sound "
+               "settings, set its format to another one (such as 48000 Hz, 2 channels).";
     case 0x8889000A: // AUDCLNT_E_DEVICE_IN_USE
         return "Another program is using the device in exclusive mode.";
     case 0x8889000F: // AUDCLNT_E_ENDPOINT_CREATE_FAILED

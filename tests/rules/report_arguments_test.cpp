@@ -84,6 +84,14 @@ TEST(ReportArguments, MeasureSyncTakesTheSpeakersAndTheMicrophoneByName) {
         {{"--measure-sync", "--speakers"}, error},
         {{"--measure-sync", "--speakers", ""}, error},
         {{"--measure-sync", "--speakers", "Desk,,Kitchen"}, error},
+        {{"--measure-sync", "--speakers", "Desk,"}, error},
+        {{"--measure-sync", "--speakers", "\"Left, Right\",Kitchen"},
+         run,
+         {"Left, Right", "Kitchen"}},
+        {{"--measure-sync", "--speakers", " \" Quoted \" , \"\",B"}, error}, // an empty name
+        {{"--measure-sync", "--speakers", "\"Left, Right"}, error},
+        {{"--measure-sync", "--speakers", "\"Left\" Right"}, error},
+        {{"--measure-sync", "--speakers", "Left \"Right\""}, run, {"Left \"Right\""}},
         {{"--measure-sync", "--speakers", "Desk", "--speakers", "Kitchen"}, error},
         {{"--measure-sync", "--microphone"}, error},
         {{"--measure-sync", "--microphone", ""}, error},
@@ -99,6 +107,28 @@ TEST(ReportArguments, MeasureSyncTakesTheSpeakersAndTheMicrophoneByName) {
             EXPECT_EQ(request.microphone, c.microphone) << "arguments:" << shown;
         }
     }
+}
+
+// A wrong --speakers list says in one line what is wrong with it before the usage; the list is
+// kept whole too, since a device's own name may hold commas.
+TEST(ReportArguments, SpeakerListProblemsAreNamed) {
+    const struct {
+        std::string_view list;
+        std::string_view problem;
+    } cases[] = {
+        {"A,,B", "--speakers has an empty name; separate names with single commas."},
+        {" , ", "--speakers has an empty name; separate names with single commas."},
+        {"\"A, B", "--speakers has a quote that is not closed."},
+        {"\"A\" B", "--speakers has text after a quoted name; separate names with commas."},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string_view> arguments = {"--measure-sync", "--speakers", c.list};
+        const ReportRequest request = parse_report_arguments(arguments);
+        EXPECT_EQ(request.command, ReportCommand::usage_error) << c.list;
+        EXPECT_EQ(request.problem, c.problem) << c.list;
+    }
+    const std::vector<std::string_view> whole = {"--measure-sync", "--speakers", "Left, Right"};
+    EXPECT_EQ(parse_report_arguments(whole).speakers_argument, "Left, Right");
 }
 
 } // namespace

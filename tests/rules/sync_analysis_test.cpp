@@ -202,12 +202,12 @@ TEST(PlanSync, OffsetsFromTheEarliestAndDelaysToTheLatest) {
     const std::vector<std::optional<double>> adds = {175.0, 200.0, std::nullopt, 0.0};
     EXPECT_EQ(plan.offset_ms, offsets);
     EXPECT_EQ(plan.add_ms, adds);
-    EXPECT_DOUBLE_EQ(plan.spread_ms, 200.0);
+    EXPECT_EQ(plan.spread_ms, 200.0);
 
     const std::vector<SpeakerTiming> unheard = {{}, {}};
     const SyncPlan nothing = plan_sync(unheard);
     EXPECT_EQ(nothing.offset_ms, (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
-    EXPECT_DOUBLE_EQ(nothing.spread_ms, 0.0);
+    EXPECT_EQ(nothing.spread_ms, std::nullopt) << "no spread where nobody was heard";
 }
 
 } // namespace

@@ -49,18 +49,21 @@ check_offset() {
     fi
 }
 
-# Three speakers at clearly different delays and one that does not reach the microphone.
-"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230" "Garden@none"
-measure --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker,Garden"
+# Three speakers at clearly different delays and one that does not reach the microphone, whose
+# name holds a comma; Kitchen named twice is measured once.
+"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230" \
+    "Garden, Patio@none"
+measure --measure-sync --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen'
 check "a speaker not heard: exit status" 1 "$status"
 check_match "one line before the first sound" \
     '^Playing a short test sweep on 4 speakers in turn, 5 times each' "$err"
 check_offset "Desk Speakers" 0
 check_offset "Kitchen" 75
 check_offset "Bluetooth Speaker" 210
-check "Garden not heard" no "$(column Garden 2)"
-check_match "the spread between the earliest and the latest" \
-    'Spread between the earliest and the latest speaker: (19[0-9]|2[0-2][0-9])\.[0-9] ms' "$out"
+check "Garden, Patio not heard" no "$(column "Garden, Patio" 2)"
+check "Kitchen named twice, measured once" 1 "$(grep -c '^Kitchen ' <<<"$out")"
+check_match "how far the earliest and the latest lie apart" \
+    'Earliest to latest speaker: (19[0-9]|2[0-2][0-9])\.[0-9] ms' "$out"
 check "the delay to add to the earliest" 1 \
     "$(awk -v a="$(column "Desk Speakers" 6)" 'BEGIN { print (a >= 200 && a <= 220) }')"
 
@@ -70,16 +73,30 @@ check "unknown speaker: exit status" 2 "$status"
 check_match "unknown speaker: the active outputs listed" \
     '^talvor-report: no active output is named "Attic"\. The active outputs are: .*"Kitchen"' "$err"
 check "unknown speaker: nothing measured" "" "$out"
+long_name=$(printf 'Attic%.0s' $(seq 2000))
+measure --measure-sync --speakers "$long_name"
+check "a 10,000-character name: exit status" 2 "$status"
+check_match "a 10,000-character name: cut in the error line" \
+    '^talvor-report: no active output is named "(Attic)+[^"]*…"\. The active' "$err"
+check "a 10,000-character name: a short line" 1 "$([ "${#err}" -lt 600 ] && echo 1)"
+measure --measure-sync --speakers "Kitchen,,Desk Speakers"
+check "an empty name: exit status" 2 "$status"
+check "an empty name: what is wrong, first" \
+    "talvor-report: --speakers has an empty name; separate names with single commas." \
+    "$(head -n 1 <<<"$err" | tr -d '\r')"
 measure --measure-sync --microphone "Attic Microphone"
 check "unknown microphone: exit status" 2 "$status"
 check_match "unknown microphone: the capture devices listed" \
     'no active capture device is named "Attic Microphone"\. The active capture devices are: .*"Room Microphone"' "$err"
 
-# A microphone that hears nothing: every speaker not heard, and a hint.
-measure --measure-sync --speakers Kitchen --microphone "Monitor of Garden"
+# Nothing heard in a quiet room: the microphone is suspected. The whole argument names the one
+# device whose name holds a comma.
+measure --measure-sync --speakers "Garden, Patio"
 check "nothing heard: exit status" 1 "$status"
-check "nothing heard: Kitchen" no "$(column Kitchen 2)"
+check "nothing heard: Garden, Patio" no "$(column "Garden, Patio" 2)"
 check_match "nothing heard: the hint" 'No speaker was heard\. Is the microphone muted' "$err"
+check_match "nothing heard: no distance to tell" \
+    'Earliest to latest speaker: none, no speaker was heard' "$out"
 "$here/room.sh" stop "$room"
 
 # A speaker unplugged during the run: its own error, and the others still measured. It goes once
@@ -116,7 +133,7 @@ terminal=$work/terminal
 # a shell that stays (dash does) dies of the key's SIGINT before the program has answered it.
 command=exec\ $(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
     "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" WINEDEBUG=-all \
-    wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
+    wine "$report_exe" --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
 # The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
 type_ctrl_c() {
     for _ in $(seq 600); do
@@ -137,13 +154,16 @@ ended=$(date +%s%N)
 check "Ctrl+C: exit status" 1 "$status"
 check_match "Ctrl+C: the program says it stopped" \
     'The measurement was stopped; no test sound plays\.' "$(cat "$terminal")"
+check_match "Ctrl+C: the JSON says so" \
+    '"sync_error": "The measurement was stopped; no test sound plays\."' "$(cat "$terminal")"
 elapsed_ms=$(((ended - $(cat "$work/pressed" 2>/dev/null || echo "$ended")) / 1000000))
 check "Ctrl+C: ended within 3 s of the key (took $elapsed_ms ms)" 1 \
     "$([ -f "$work/pressed" ] && [ "$elapsed_ms" -lt 3000 ] && echo 1)"
 "$here/room.sh" stop "$room"
 
 # Background noise in the room, and the JSON.
-"$here/room.sh" start "$room" --noise "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
+"$here/room.sh" start "$room" --noise "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230" \
+    "Garden@none"
 measure --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
 check "in noise: exit status" 0 "$status"
 json=$out
@@ -158,6 +178,11 @@ done
 check_match "the JSON names the microphone" '"microphone": [{] *"id": "[^"]+", *"name": "PulseAudio"' \
     "$(tr -d '\r\n' <<<"$json")"
 check_match "the JSON's spread" '"spread_ms": (19[0-9]|2[0-2][0-9])(\.[0-9]+)?,?' "$json"
+check_match "the JSON's delay to add" '"add_ms": (19[0-9]|2[0-2][0-9])(\.[0-9]+)?,' "$json"
+# Nothing heard over the noise: the noise is named, not the microphone.
+measure --measure-sync --speakers Garden
+check "nothing heard in noise: exit status" 1 "$status"
+check_match "nothing heard in noise: the hint" 'No speaker was heard over the noise' "$err"
 "$here/room.sh" stop "$room"
 
 # No sound server and no ALSA devices: no capture device, a clear line, exit 1.

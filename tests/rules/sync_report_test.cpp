@@ -1,0 +1,168 @@
+// The sync measurement's result as the user reads it: the table, the hint under it, the JSON,
+// and which devices the names given choose.
+
+#include "diagnostics/sync_measurement.h"
+#include "report_json.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace diagnostics {
+namespace {
+
+using nlohmann::json;
+
+SpeakerMeasurement heard(const std::string& name, double delay_ms) {
+    return {{"{" + name + "}", name}, {true, delay_ms, 2.5, 0.97}, ""};
+}
+SpeakerMeasurement unheard(const std::string& name) {
+    return {{"{" + name + "}", name}, {}, ""};
+}
+SpeakerMeasurement failed(const std::string& name, const std::string& error) {
+    return {{"{" + name + "}", name}, {}, error};
+}
+
+SyncMeasurement measured(std::vector<SpeakerMeasurement> speakers,
+                         std::optional<double> room_level = -70.0) {
+    SyncMeasurement m;
+    m.microphone = {"{mic}", "Room Microphone"};
+    m.speakers = std::move(speakers);
+    std::vector<SpeakerTiming> timings;
+    for (const SpeakerMeasurement& speaker : m.speakers) {
+        timings.push_back(speaker.heard() ? speaker.timing : SpeakerTiming{});
+    }
+    m.plan = plan_sync(timings);
+    m.room_level_dbfs = room_level;
+    return m;
+}
+
+std::string last_line(const std::string& text) {
+    const std::size_t end = text.find_last_not_of('\n');
+    return text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));
+}
+
+TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
+    const SyncMeasurement m =
+        measured({heard("Desk Speakers", 20.0), heard("Kitchen", 95.0), unheard("Garden"),
+                  failed("Attic", "Could not play on \"Attic\": gone.")});
+    const std::string table = sync_table(m);
+    EXPECT_NE(table.find("Desk Speakers  yes    0.0        2.5        0.97        75.0"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("Kitchen        yes    75.0       2.5        0.97        0.0"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("Garden         no     -"), std::string::npos) << table;
+    EXPECT_NE(table.find("Attic          error  Could not play on \"Attic\": gone."),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(last_line(table), "Earliest to latest speaker: 75.0 ms");
+    EXPECT_EQ(sync_hint(m), "") << "a speaker was heard";
+}
+
+// With nobody heard there is no distance between speakers to tell, and the hint says what may be
+// wrong: a quiet room points at the microphone, a loud one at the noise, and speakers that each
+// failed for their own reason get no hint at all.
+TEST(SyncTable, NobodyHeard) {
+    const struct {
+        const char* what;
+        SyncMeasurement measurement;
+        std::string_view hint;
+    } cases[] = {
+        {"a quiet room", measured({unheard("Kitchen"), unheard("Garden")}, -72.0),
+         nothing_heard_hint},
+        {"a silent microphone",
+         measured({unheard("Kitchen")}, -std::numeric_limits<double>::infinity()),
+         nothing_heard_hint},
+        {"no recording before the first sound", measured({unheard("Kitchen")}, std::nullopt),
+         nothing_heard_hint},
+        {"a loud room", measured({unheard("Kitchen")}, -31.0), too_noisy_hint},
+        {"every speaker failed", measured({failed("Kitchen", "The sound server is gone.")}, -31.0),
+         ""},
+        {"one failed, one not heard",
+         measured({failed("Kitchen", "gone"), unheard("Garden")}, -72.0), nothing_heard_hint},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(last_line(sync_table(c.measurement)),
+                  "Earliest to latest speaker: none, no speaker was heard")
+            << c.what;
+        EXPECT_EQ(sync_hint(c.measurement), c.hint) << c.what;
+    }
+}
+
+TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
+    DiagnosticOutcome outcome;
+    const SyncOutcome sync{
+        measured({heard("Desk Speakers", 20.0), heard("Kitchen", 95.04), unheard("Garden")}), ""};
+    const json object = json::parse(complete_json(outcome, nullptr, &sync));
+    const json& speakers = object["sync"]["speakers"];
+    ASSERT_EQ(speakers.size(), 3u) << object.dump();
+    EXPECT_EQ(speakers[0]["add_ms"], 75.0) << speakers[0].dump();
+    EXPECT_EQ(speakers[1]["offset_ms"], 75.0) << speakers[1].dump();
+    EXPECT_EQ(speakers[1]["add_ms"], 0.0) << speakers[1].dump();
+    EXPECT_TRUE(speakers[2]["add_ms"].is_null()) << speakers[2].dump();
+    EXPECT_TRUE(speakers[2]["offset_ms"].is_null()) << speakers[2].dump();
+    EXPECT_EQ(object["sync"]["spread_ms"], 75.0);
+
+    const SyncOutcome nobody{measured({unheard("Garden")}), ""};
+    EXPECT_TRUE(
+        json::parse(complete_json(outcome, nullptr, &nobody))["sync"]["spread_ms"].is_null())
+        << "nobody heard: no spread";
+}
+
+// A measurement that was stopped or whose microphone failed still gives one JSON object, saying
+// why it has no sync figures.
+TEST(SyncJson, NoMeasurementSaysWhy) {
+    const SyncOutcome stopped{std::nullopt, "The measurement was stopped; no test sound plays."};
+    for (const json& object : {json::parse(complete_json(DiagnosticOutcome{}, nullptr, &stopped)),
+                               json::parse(failed_json("x", nullptr, &stopped))}) {
+        EXPECT_TRUE(object["sync"].is_null()) << object.dump();
+        EXPECT_EQ(object["sync_error"], stopped.error) << object.dump();
+    }
+}
+
+TEST(EndpointsNamed, ChoosesEachNamedDeviceOnce) {
+    const std::vector<AudioEndpointName> outputs = {
+        {"{1}", "Kitchen"}, {"{2}", "Left, Right"}, {"{3}", "Twin"}, {"{4}", "Twin"}};
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::optional<std::vector<std::string>> ids;
+    } cases[] = {
+        {"none named: all", {}, {{"{1}", "{2}", "{3}", "{4}"}}},
+        {"in the order named", {"Left, Right", "Kitchen"}, {{"{2}", "{1}"}}},
+        {"named twice, measured once", {"Kitchen", "Kitchen"}, {{"{1}"}}},
+        {"one name, two devices", {"Twin"}, {{"{3}", "{4}"}}},
+        {"an unknown name", {"Kitchen", "Attic"}, std::nullopt},
+        {"names are exact", {"kitchen"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto chosen = endpoints_named(outputs, c.names);
+        ASSERT_EQ(chosen.has_value(), c.ids.has_value()) << c.what;
+        if (chosen) {
+            std::vector<std::string> ids;
+            for (const AudioEndpointName& endpoint : *chosen) {
+                ids.push_back(endpoint.id);
+            }
+            EXPECT_EQ(ids, *c.ids) << c.what;
+        }
+    }
+}
+
+TEST(LevelDbfs, RmsOfTheSamples) {
+    const std::vector<float> full(100, 1.0f);
+    const std::vector<float> tenth(100, 0.1f);
+    EXPECT_NEAR(*level_dbfs(full), 0.0, 1e-9);
+    EXPECT_NEAR(*level_dbfs(tenth), -20.0, 1e-6);
+    EXPECT_EQ(level_dbfs({}), std::nullopt);
+    EXPECT_TRUE(std::isinf(*level_dbfs(std::vector<float>(10, 0.0f))));
+}
+
+} // namespace
+} // namespace diagnostics
