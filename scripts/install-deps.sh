@@ -19,7 +19,7 @@ packages=(
     unicode-data
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64
-    pulseaudio pulseaudio-utils swh-plugins
+    pulseaudio pulseaudio-utils ladspa-sdk
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
     zip unzip osslsigncode openssl
 )

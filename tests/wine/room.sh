@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # A virtual room in a private PulseAudio daemon: each speaker reaches one microphone after a
-# fixed delay, exact to the sample. The room is a mono null sink (without rewinds, which would
-# reset the delays); each speaker a LADSPA sink (swh-plugins' delay_n) that plays into it; the
-# microphone a source on the room's monitor, and the default source.
+# delay, exact to the sample. The room is a mono null sink (without rewinds, which would reset
+# the delays); each speaker a LADSPA sink of the project's own (room_speaker.c, built here: a
+# delay, a gain, a clock drift and an echo) that plays into it; the microphone a source on the
+# room's monitor, and the default source.
 # A null sink renders in blocks as long as the lowest latency its streams ask for (5 ms for
 # Wine's), and a new stream starts at the next block: the room would place every sound on a 5 ms
 # grid, which no real room does. One stream of the room's own, silence or the noise, asks for
 # 4 ms and so keeps the blocks at 1 ms (the sink takes a quarter of what a stream asks for), at
 # about 20 % of one core. A second such stream loads the daemon enough that the microphone's
 # timeline drifts from the system's clock (about 1 ms a second).
-#   room.sh start DIR [--noise] SPEAKER@DELAY_MS|SPEAKER@none...
-#     SPEAKER@none is an output that does not reach the microphone; --noise plays quiet white
-#     noise into the room (about -31 dBFS) all along.
+#   room.sh start DIR [--noise] SPEAKER@DELAY_MS[/drift=PPM][/echo=MS:GAIN][/gain=GAIN]...
+#     SPEAKER@none is an output that does not reach the microphone; drift=+150 a speaker whose
+#     clock runs 150 ppm fast from its first sound on; echo=40:2 an echo 40 ms after the direct
+#     sound and twice as loud; gain=0.5 half as loud. --noise plays quiet white noise into the
+#     room (about -31 dBFS) all along.
 #   room.sh stop DIR
 set -eu
 here=$(dirname "$0")
@@ -39,6 +42,10 @@ play_into_room() {
 case "$action" in
 start)
     stop_player
+    # The speakers' plugin, for the daemon to find on its LADSPA path.
+    mkdir -p "$dir/ladspa"
+    ${CC:-cc} -std=c11 -O2 -shared -fPIC -o "$dir/ladspa/room_speaker.so" "$here/room_speaker.c" -lm
+    export LADSPA_PATH=$dir/ladspa
     "$here/pulse.sh" start "$dir"
     pactl load-module module-null-sink sink_name=room rate=48000 channels=1 norewinds=1 \
         "sink_properties=\"device.description='Room'\"" >/dev/null
@@ -56,16 +63,33 @@ start)
     for speaker in "$@"; do
         number=$((number + 1))
         description=${speaker%@*}
-        delay=${speaker##*@}
+        spec=${speaker##*@}
+        delay=${spec%%/*}
         name=speaker${number}_${description//[^A-Za-z0-9]/_}
         if [ "$delay" = none ]; then
             pactl load-module module-null-sink "sink_name=$name" \
                 "sink_properties=\"device.description='$description'\"" >/dev/null
             continue
         fi
-        seconds=$(awk -v ms="$delay" 'BEGIN { printf "%.6f", ms / 1000 }')
+        gain=1 drift=0 echo_ms=0 echo_gain=0
+        IFS=/ read -ra options <<<"${spec#"$delay"}"
+        for option in "${options[@]}"; do
+            case "$option" in
+            '') ;;
+            drift=*) drift=${option#drift=} ;;
+            gain=*) gain=${option#gain=} ;;
+            echo=*:*) echo_ms=${option#echo=} echo_ms=${echo_ms%:*} echo_gain=${option##*:} ;;
+            *)
+                echo "room.sh: unknown speaker option '$option' in '$speaker'" >&2
+                exit 2
+                ;;
+            esac
+        done
+        controls=$(awk -v ms="$delay" -v gain="$gain" -v drift="$drift" -v echo_ms="$echo_ms" \
+            -v echo_gain="$echo_gain" \
+            'BEGIN { printf "%.6f,%s,%s,%.6f,%s", ms / 1000, gain, drift + 0, echo_ms / 1000, echo_gain }')
         pactl load-module module-ladspa-sink "sink_name=$name" master=room \
-            plugin=delay_1898 label=delay_n "control=1,$seconds" \
+            plugin=room_speaker label=room_speaker "control=$controls" \
             "sink_properties=\"device.description='$description'\"" >/dev/null
     done
     ;;
@@ -74,7 +98,7 @@ stop)
     "$here/pulse.sh" stop "$dir"
     ;;
 *)
-    echo "usage: $0 start|stop DIR [--noise] SPEAKER@DELAY_MS|SPEAKER@none..." >&2
+    echo "usage: $0 start|stop DIR [--noise] SPEAKER@DELAY_MS[/OPTION...]|SPEAKER@none..." >&2
     exit 2
     ;;
 esac
