@@ -133,22 +133,48 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
         normalised[lag] = scale > 1e-12 ? std::min(1.0, std::abs(raw[lag]) / scale) : 0.0;
     }
 
-    Arrival arrival;
-    arrival.lag = static_cast<std::size_t>(std::max_element(normalised.begin(), normalised.end()) -
-                                           normalised.begin());
-    arrival.correlation = normalised[arrival.lag];
-    arrival.heard = arrival.correlation >= heard_correlation;
-
+    // The strongest peak, and before it the direct sound: a room's echo may be louder than the
+    // sound that came the short way, and comes later. Peaks within a millisecond of one another
+    // belong to one arrival.
     const std::size_t guard = std::max<std::size_t>(1, sample_rate / 1000);
-    double other = 0;
-    for (std::size_t lag = 0; lag < normalised.size(); ++lag) {
-        const std::size_t distance = lag > arrival.lag ? lag - arrival.lag : arrival.lag - lag;
-        if (distance > guard) {
-            other = std::max(other, normalised[lag]);
+    const auto strength = [&raw](std::size_t lag) { return std::abs(raw[lag]); };
+    std::size_t strongest = 0;
+    for (std::size_t lag = 1; lag < raw.size(); ++lag) {
+        if (strength(lag) > strength(strongest)) {
+            strongest = lag;
         }
     }
-    arrival.confidence =
-        arrival.correlation > 0 ? std::clamp(1 - other / arrival.correlation, 0.0, 1.0) : 0.0;
+    std::size_t first = strongest;
+    const double direct_floor = direct_fraction * strength(strongest);
+    for (std::size_t lag = 0; lag + guard < strongest; ++lag) {
+        if (strength(lag) >= direct_floor) {
+            // The top of that peak.
+            first = lag;
+            for (std::size_t next = lag + 1; next <= lag + guard && next < raw.size(); ++next) {
+                if (strength(next) > strength(first)) {
+                    first = next;
+                }
+            }
+            break;
+        }
+    }
+
+    Arrival arrival;
+    arrival.lag = first;
+    arrival.correlation = normalised[first];
+    arrival.heard = arrival.correlation >= heard_correlation && strength(first) > 0;
+
+    // Doubt: anything as strong before the arrival (noise, another sound), and a direct sound
+    // much weaker than its echo.
+    double before = 0;
+    for (std::size_t lag = 0; lag + guard < first; ++lag) {
+        before = std::max(before, strength(lag));
+    }
+    const double peak = strength(first);
+    const double clear = peak > 0 ? std::clamp(1 - before / peak, 0.0, 1.0) : 0.0;
+    const double direct_share =
+        strength(strongest) > 0 ? std::min(1.0, 2 * peak / strength(strongest)) : 0.0;
+    arrival.confidence = clear * direct_share;
     return arrival;
 }
 

@@ -23,8 +23,15 @@ struct Arrival {
     bool heard = false;
     std::size_t lag = 0;    // samples from the recording's start to the signal's start
     double correlation = 0; // normalised correlation there, 0 to 1
-    double confidence = 0;  // 1 - the strongest other peak / this one: an echo or noise lowers it
+    // 0 to 1: 1 - the strongest peak before the arrival / the arrival's, so noise or another
+    // sound before it lowers it; lowered too where the direct sound is under half as strong as
+    // its strongest echo. Echoes after it do not lower it.
+    double confidence = 0;
 };
+
+// The direct sound is the first peak at least this share of the strongest one: an echo may be
+// louder than it, but comes later.
+inline constexpr double direct_fraction = 0.25;
 
 // A normalised correlation at least this high counts as heard.
 inline constexpr double heard_correlation = 0.3;
@@ -35,9 +42,10 @@ std::vector<double> correlate(std::span<const float> recording, std::span<const 
 std::vector<double> correlate_directly(std::span<const float> recording,
                                        std::span<const float> signal);
 
-// Finds the signal in the recording: the lag of the highest normalised correlation, heard where
-// that reaches heard_correlation. Other peaks within a millisecond of it (at sample_rate) belong
-// to the same arrival.
+// Finds the signal in the recording: the first peak of the correlation that reaches
+// direct_fraction of the strongest, heard where its normalised correlation reaches
+// heard_correlation. Peaks within a millisecond of each other (at sample_rate) belong to the
+// same arrival.
 Arrival find_arrival(std::span<const float> recording, std::span<const float> signal,
                      unsigned sample_rate);
 

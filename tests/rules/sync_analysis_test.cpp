@@ -70,7 +70,26 @@ TEST(FindArrival, FindsTheSignalToTheSampleInWhatARoomDoes) {
         for (std::size_t i = 0; i < echoed.size(); ++i) {
             echoed[i] += echo[i];
         }
-        cases.push_back({"with an echo", 3000, echoed, 0.2});
+        cases.push_back({"with an echo", 3000, echoed, 0.9});
+    }
+    {
+        // In a room where the sound reaches the microphone better the long way round: an echo
+        // 30 ms later and twice as loud. The direct sound is still the arrival.
+        std::vector<float> echoed = recording_with(24000, 2000, 0.5f);
+        const std::vector<float> echo = recording_with(24000, 3440, 1.0f);
+        for (std::size_t i = 0; i < echoed.size(); ++i) {
+            echoed[i] += echo[i];
+        }
+        cases.push_back({"an echo louder than the direct sound", 2000, echoed, 0.8});
+    }
+    {
+        // A faint echo long after does not cast doubt on the arrival.
+        std::vector<float> echoed = recording_with(24000, 2500, 1.0f);
+        const std::vector<float> echo = recording_with(24000, 12100, 0.03f); // 30 dB down
+        for (std::size_t i = 0; i < echoed.size(); ++i) {
+            echoed[i] += echo[i];
+        }
+        cases.push_back({"a faint echo 200 ms later", 2500, echoed, 0.95});
     }
     {
         std::vector<float> clipped = recording_with(24000, 5000, 30.0f);
@@ -88,7 +107,7 @@ TEST(FindArrival, FindsTheSignalToTheSampleInWhatARoomDoes) {
         const Arrival arrival = find_arrival(c.recording, signal, rate);
         EXPECT_TRUE(arrival.heard) << c.what << ": correlation " << arrival.correlation;
         EXPECT_EQ(arrival.lag, c.delay) << c.what;
-        EXPECT_GE(arrival.confidence, c.min_confidence) << c.what;
+        EXPECT_GE(arrival.confidence, c.min_confidence) << c.what << ": lag " << arrival.lag;
         EXPECT_LE(arrival.confidence, 1.0) << c.what;
     }
 }

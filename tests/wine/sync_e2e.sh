@@ -50,8 +50,9 @@ check_offset() {
 }
 
 # Three speakers at clearly different delays and one that does not reach the microphone, whose
-# name holds a comma; Kitchen named twice is measured once.
-"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230" \
+# name holds a comma; Kitchen named twice is measured once. Kitchen is heard better by way of a
+# wall: its echo 30 ms later is twice as loud, and its direct sound is what counts.
+"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95/echo=30:2" "Bluetooth Speaker@230" \
     "Garden, Patio@none"
 measure --measure-sync --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen'
 check "a speaker not heard: exit status" 1 "$status"
