@@ -17,6 +17,7 @@
 #include "diagnostics/audio_enumerator_windows.h"
 #include "diagnostics/probe_error.h"
 #include "win32/com.h"
+#include "win32/owners.h"
 #include "win32/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -312,6 +313,25 @@ Repetition find_repetition(const Listener& listener, double played_at) {
     return {(heard_at - played_at) * 1000.0, arrival.confidence};
 }
 
+// A mutex that one measurement on the PC holds, in every session (the speakers are the PC's),
+// or in this one where the global namespace is closed to the user. Throws where another
+// measurement holds it.
+win32::UniqueHandle claim_the_speakers() {
+    for (const wchar_t* name : {L"Global\\TalvorProDiagnostic.SyncMeasurement",
+                                L"Local\\TalvorProDiagnostic.SyncMeasurement"}) {
+        win32::UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
+        if (!mutex) {
+            continue; // no access to that namespace
+        }
+        if (GetLastError() == ERROR_ALREADY_EXISTS) {
+            throw ProbeError("Another sync measurement is running on this PC; each would hear the "
+                             "other's test sounds. Measure again once it has finished.");
+        }
+        return mutex;
+    }
+    return {}; // nowhere to tell others: measured all the same
+}
+
 std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints) {
     std::vector<AudioEndpointName> result;
     for (Endpoint& endpoint : endpoints) {
@@ -341,6 +361,8 @@ SyncEndpoints list_sync_endpoints() {
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
                              const AudioEndpointName& microphone,
                              const std::function<void()>& announce, const std::atomic<bool>& stop) {
+    // Two measurements at once would each hear the other's sounds.
+    const win32::UniqueHandle only_one = claim_the_speakers();
     // Declared first, so every COM object is released before it.
     const win32::ComApartment apartment(audio_com_failure);
     const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();

@@ -160,6 +160,24 @@ check_match "Ctrl+C: the JSON says so" \
 elapsed_ms=$(((ended - $(cat "$work/pressed" 2>/dev/null || echo "$ended")) / 1000000))
 check "Ctrl+C: ended within 3 s of the key (took $elapsed_ms ms)" 1 \
     "$([ -f "$work/pressed" ] && [ "$elapsed_ms" -lt 3000 ] && echo 1)"
+
+# A second measurement while one runs: it would hear the other's sounds, so it says so at once.
+# The first writes straight to its files (wine-run would hold its output back until it ends).
+in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
+    "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
+    wine "$report_exe" --measure-sync --speakers Kitchen </dev/null >"$work/first.out" \
+    2>"$work/first.err" &
+first=$!
+for _ in $(seq 600); do
+    grep -qs 'Playing a short test sweep' "$work/first.err" && break
+    sleep 0.05
+done
+measure --measure-sync --speakers "Desk Speakers"
+check "a second measurement: exit status" 1 "$status"
+check_match "a second measurement: why" \
+    '^The measurement failed: Another sync measurement is running on this PC' "$err"
+wait "$first"
+check "the first measurement: unhindered" 0 "$?"
 "$here/room.sh" stop "$room"
 
 # Background noise in the room, and the JSON.
