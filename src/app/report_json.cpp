@@ -69,6 +69,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         const std::optional<double> add =
             i < sync.plan.add_ms.size() ? sync.plan.add_ms[i] : std::nullopt;
         row["add_ms"] = add ? ordered_json(rounded(*add, 10)) : nullptr;
+        row["disturbed"] = speaker.disturbed;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         object["speakers"].push_back(std::move(row));
     }

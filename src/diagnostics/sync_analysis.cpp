@@ -137,7 +137,9 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
     // sound that came the short way, and comes later. Peaks within a millisecond of one another
     // belong to one arrival.
     const std::size_t guard = std::max<std::size_t>(1, sample_rate / 1000);
-    const auto strength = [&raw](std::size_t lag) { return std::abs(raw[lag]); };
+    const auto strength = [&raw](std::size_t lag) {
+        return std::abs(raw[lag]);
+    };
     std::size_t strongest = 0;
     for (std::size_t lag = 1; lag < raw.size(); ++lag) {
         if (strength(lag) > strength(strongest)) {

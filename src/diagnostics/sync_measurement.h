@@ -32,8 +32,10 @@ struct SpeakerMeasurement {
     AudioEndpointName speaker;
     SpeakerTiming timing;
     std::string error; // why the speaker could not be measured; empty when it was
+    // The recording lost part of its sound again and again: no figure is trusted.
+    bool disturbed = false;
 
-    bool heard() const { return error.empty() && timing.heard; }
+    bool heard() const { return error.empty() && !disturbed && timing.heard; }
 };
 
 struct SyncMeasurement {
@@ -87,9 +89,11 @@ SyncEndpoints list_sync_endpoints();
 
 // Plays the test signal on each speaker in turn, sync_repetitions times, and records it with the
 // microphone (sound starts only after `announce` has been called). A speaker that cannot be
-// opened gets its own error; the others are still measured. Checks `stop` between and within
-// repetitions and then ends every stream at once, returning what was measured. Throws where the
-// microphone cannot record.
+// opened gets its own error; the others are still measured. A repetition whose sound the
+// recording lost part of (a gap, a discontinuity, a bad time stamp) is played again, and a
+// speaker where that keeps happening is disturbed. Checks `stop` between and within repetitions
+// and then ends every stream at once, returning what was measured. Throws where the microphone
+// cannot record, at the start or part-way.
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
                              const AudioEndpointName& microphone,
                              const std::function<void()>& announce, const std::atomic<bool>& stop);

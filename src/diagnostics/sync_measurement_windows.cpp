@@ -16,6 +16,7 @@
 #include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/audio_enumerator_windows.h"
 #include "diagnostics/probe_error.h"
+#include "diagnostics/sync_timeline.h"
 #include "win32/com.h"
 #include "win32/owners.h"
 #include "win32/wide_text.h"
@@ -45,6 +46,8 @@ constexpr auto settle_time = 200ms;
 // microphone's packets are taken every few.
 constexpr auto sweep_poll = 1ms;
 constexpr auto listen_poll = 5ms;
+// How many repetitions a speaker may play again where the recording lost part of one.
+constexpr int extra_repetitions = 2;
 
 enum class SampleKind { float32, int16, int32 };
 
@@ -155,8 +158,15 @@ ComPtr<IMMDevice> device_by_id(IMMDeviceEnumerator* enumerator, const AudioEndpo
     return device;
 }
 
+// A failure of the microphone, which ends the whole measurement rather than one speaker's.
+class MicrophoneFailure : public ProbeError {
+  public:
+    using ProbeError::ProbeError;
+};
+
 // The microphone, recording for the whole measurement on one timeline, so that its clock's
-// uncertainty is the same for every speaker.
+// uncertainty is the same for every speaker. Each packet goes where its device position puts
+// it, and when each sample was taken comes from all the packets' time stamps.
 class Listener {
   public:
     explicit Listener(IMMDevice* microphone)
@@ -167,31 +177,43 @@ class Listener {
         stream_.start(failure);
     }
 
-    // Takes every packet recorded so far.
+    // Takes every packet recorded so far. Throws MicrophoneFailure where the microphone went.
     void drain() {
         UINT32 packet = 0;
-        while (SUCCEEDED(capturer_->GetNextPacketSize(&packet)) && packet > 0) {
+        for (;;) {
+            const HRESULT next = capturer_->GetNextPacketSize(&packet);
+            if (FAILED(next)) {
+                throw MicrophoneFailure(win32::describe_failure(failure, next));
+            }
+            if (packet == 0) {
+                return;
+            }
             BYTE* samples = nullptr;
             UINT32 count = 0;
             DWORD flags = 0;
+            UINT64 position = 0;
             UINT64 recorded_at = 0;
-            check(capturer_->GetBuffer(&samples, &count, &flags, nullptr, &recorded_at), failure);
-            // Each packet tells when the recording's first sample was taken; their median
-            // evens out when the packets were handed over.
-            if ((flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) == 0) {
-                starts_.push_back(static_cast<double>(recorded_at) * hundred_ns -
-                                  static_cast<double>(recorded_.size()) / rate());
+            const HRESULT got =
+                capturer_->GetBuffer(&samples, &count, &flags, &position, &recorded_at);
+            if (FAILED(got)) {
+                throw MicrophoneFailure(win32::describe_failure(failure, got));
             }
-            for (UINT32 frame = 0; frame < count; ++frame) {
-                float sum = 0;
-                if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) == 0) {
+            mono_.assign(count, 0.0f);
+            if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) == 0) {
+                for (UINT32 frame = 0; frame < count; ++frame) {
+                    float sum = 0;
                     for (WORD channel = 0; channel < channels_; ++channel) {
                         sum += read_sample(samples + frame * block_align_ + channel * sample_bytes_,
                                            stream_.kind());
                     }
+                    mono_[frame] = sum / static_cast<float>(channels_);
                 }
-                recorded_.push_back(sum / static_cast<float>(channels_));
             }
+            const bool bad_stamp = (flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) != 0;
+            timeline_.place(
+                position, mono_, bad_stamp || (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0,
+                bad_stamp ? std::nullopt
+                          : std::optional<double>(static_cast<double>(recorded_at) * hundred_ns));
             capturer_->ReleaseBuffer(count);
         }
     }
@@ -207,12 +229,8 @@ class Listener {
 
     void stop() { stream_.stop(); }
 
-    // When the recording's first sample was taken, on the performance counter in seconds.
-    std::optional<double> start_time() const {
-        return starts_.empty() ? std::nullopt : std::optional<double>(median(starts_));
-    }
     unsigned rate() const { return stream_.rate(); }
-    const std::vector<float>& recorded() const { return recorded_; }
+    const CaptureTimeline& timeline() const { return timeline_; }
 
   private:
     static constexpr const char* failure = "Could not record with the microphone";
@@ -221,8 +239,8 @@ class Listener {
     WORD channels_;
     WORD block_align_;
     WORD sample_bytes_;
-    std::vector<float> recorded_;
-    std::vector<double> starts_;
+    std::vector<float> mono_;
+    CaptureTimeline timeline_;
 };
 
 // Plays the sweep once on the speaker while the listener records; gives when the sweep began
@@ -270,7 +288,8 @@ std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const st
         listener.drain();
         UINT64 position = 0;
         UINT64 counter = 0;
-        if (SUCCEEDED(clock->GetPosition(&position, &counter))) {
+        // S_FALSE is a reading that the system itself does not vouch for.
+        if (clock->GetPosition(&position, &counter) == S_OK) {
             const double played = static_cast<double>(position) / static_cast<double>(frequency);
             readings.push_back({played, static_cast<double>(counter) * hundred_ns});
             sweep_played = played > sweep_end;
@@ -290,27 +309,40 @@ struct Repetition {
     double confidence = 0;
 };
 
-// Finds one sweep in the listener's recording, from when it began to play to the end of its
-// listening time.
+// The stretch of the recording in which one sweep that began to play at `played_at` can be
+// heard: from then to the end of its listening time. None before the recording has times.
+std::optional<SampleSpan> listening_window(const Listener& listener, double played_at) {
+    const CaptureTimeline& timeline = listener.timeline();
+    const std::optional<double> first = timeline.index_at(played_at);
+    const std::optional<double> last = timeline.index_at(
+        played_at + std::chrono::duration<double>(listen_time).count() - lead_seconds);
+    if (!first || !last) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<double>(timeline.samples().size());
+    return SampleSpan{static_cast<std::size_t>(std::clamp(*first, 0.0, size)),
+                      static_cast<std::size_t>(std::clamp(*last, 0.0, size))};
+}
+
+// Finds one sweep in the listener's recording, in its listening window.
 Repetition find_repetition(const Listener& listener, double played_at) {
-    const std::optional<double> start = listener.start_time();
-    if (!start) {
+    const std::optional<SampleSpan> window = listening_window(listener, played_at);
+    if (!window) {
         return {};
     }
-    const std::vector<float>& recorded = listener.recorded();
-    const double rate = listener.rate();
-    const double window_seconds = std::chrono::duration<double>(listen_time).count() - lead_seconds;
-    const auto first = static_cast<std::size_t>(
-        std::clamp((played_at - *start) * rate, 0.0, static_cast<double>(recorded.size())));
-    const auto last = static_cast<std::size_t>(std::clamp(
-        (played_at - *start + window_seconds) * rate, 0.0, static_cast<double>(recorded.size())));
-    const std::span<const float> window(recorded.data() + first, last - first);
-    const Arrival arrival = find_arrival(window, test_signal(listener.rate()), listener.rate());
+    const std::vector<float>& recorded = listener.timeline().samples();
+    const std::span<const float> heard(recorded.data() + window->begin,
+                                       window->end - window->begin);
+    const Arrival arrival = find_arrival(heard, test_signal(listener.rate()), listener.rate());
     if (!arrival.heard) {
         return {std::nullopt, arrival.confidence};
     }
-    const double heard_at = *start + static_cast<double>(first + arrival.lag) / rate;
-    return {(heard_at - played_at) * 1000.0, arrival.confidence};
+    const std::optional<double> heard_at =
+        listener.timeline().time_of(static_cast<double>(window->begin + arrival.lag));
+    if (!heard_at) {
+        return {std::nullopt, arrival.confidence};
+    }
+    return {(*heard_at - played_at) * 1000.0, arrival.confidence};
 }
 
 // A mutex that one measurement on the PC holds, in every session (the speakers are the PC's),
@@ -375,7 +407,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     measurement.microphone = microphone;
     announce();
     listener.listen_for(settle_time, stop);
-    measurement.room_level_dbfs = level_dbfs(listener.recorded()); // before any sound
+    measurement.room_level_dbfs = level_dbfs(listener.timeline().samples()); // before any sound
     std::vector<std::vector<double>> played(speakers.size());
     for (std::size_t i = 0; i < speakers.size() && !stop; ++i) {
         SpeakerMeasurement result;
@@ -383,12 +415,26 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
         try {
             const ComPtr<IMMDevice> device = device_by_id(enumerator.Get(), speakers[i], "speaker");
             const std::string failure = "Could not play on \"" + speakers[i].name + "\"";
+            // A repetition that the recording lost part of is played again, a few times at most.
+            int disturbed = 0;
             for (int repetition = 0; repetition < sync_repetitions && !stop; ++repetition) {
-                if (const std::optional<double> at =
-                        play_once(device.Get(), listener, failure, stop)) {
-                    played[i].push_back(*at);
+                const std::optional<double> at = play_once(device.Get(), listener, failure, stop);
+                if (!at) {
+                    continue;
                 }
+                const std::optional<SampleSpan> window = listening_window(listener, *at);
+                if (window && listener.timeline().disturbed_within(*window)) {
+                    if (++disturbed > extra_repetitions) {
+                        result.disturbed = true;
+                        break;
+                    }
+                    --repetition;
+                    continue;
+                }
+                played[i].push_back(*at);
             }
+        } catch (const MicrophoneFailure&) {
+            throw; // the measurement's, not this speaker's
         } catch (const std::exception& failure) {
             result.error = failure.what();
         }
@@ -400,7 +446,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     std::vector<SpeakerTiming> timings;
     for (std::size_t i = 0; i < measurement.speakers.size(); ++i) {
         SpeakerMeasurement& result = measurement.speakers[i];
-        if (result.error.empty()) {
+        if (result.error.empty() && !result.disturbed) {
             std::vector<std::optional<double>> delays;
             std::vector<double> confidences;
             for (const double at : played[i]) {

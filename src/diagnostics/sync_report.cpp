@@ -56,6 +56,10 @@ std::string sync_table(const SyncMeasurement& measurement) {
             rows.push_back({name, "error", table_cell(speaker.error, 200)});
             continue;
         }
+        if (speaker.disturbed) {
+            rows.push_back({name, "disturbed", "measure again"});
+            continue;
+        }
         if (!speaker.timing.heard) {
             rows.push_back({name, "no", "-", "-", "-", "-"});
             continue;
@@ -78,8 +82,9 @@ std::string sync_table(const SyncMeasurement& measurement) {
 
 std::string_view sync_hint(const SyncMeasurement& measurement) {
     const auto& speakers = measurement.speakers;
-    const bool measured = std::ranges::any_of(
-        speakers, [](const SpeakerMeasurement& speaker) { return speaker.error.empty(); });
+    const bool measured = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
+        return speaker.error.empty() && !speaker.disturbed;
+    });
     if (!measured || std::ranges::any_of(speakers, &SpeakerMeasurement::heard)) {
         return {};
     }

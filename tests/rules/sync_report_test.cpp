@@ -28,6 +28,13 @@ SpeakerMeasurement failed(const std::string& name, const std::string& error) {
     return {{"{" + name + "}", name}, {}, error};
 }
 
+SpeakerMeasurement disturbed(const std::string& name) {
+    SpeakerMeasurement speaker = unheard(name);
+    speaker.timing = {true, 40.0, 1.0, 0.9}; // whatever it found is not to be trusted
+    speaker.disturbed = true;
+    return speaker;
+}
+
 SyncMeasurement measured(std::vector<SpeakerMeasurement> speakers,
                          std::optional<double> room_level = -70.0) {
     SyncMeasurement m;
@@ -42,6 +49,30 @@ SyncMeasurement measured(std::vector<SpeakerMeasurement> speakers,
     return m;
 }
 
+// The cells of the row that begins with `first`: columns are two or more spaces apart.
+std::vector<std::string> row_of(const std::string& table, const std::string& first) {
+    std::size_t start = 0;
+    while (start < table.size()) {
+        const std::size_t end = table.find('\n', start);
+        const std::string line = table.substr(start, end - start);
+        if (line.rfind(first + "  ", 0) == 0) {
+            std::vector<std::string> cells;
+            std::size_t at = 0;
+            while (at < line.size()) {
+                const std::size_t gap = line.find("  ", at);
+                cells.push_back(line.substr(at, gap - at));
+                if (gap == std::string::npos) {
+                    break;
+                }
+                at = line.find_first_not_of(' ', gap);
+            }
+            return cells;
+        }
+        start = end == std::string::npos ? table.size() : end + 1;
+    }
+    return {};
+}
+
 std::string last_line(const std::string& text) {
     const std::size_t end = text.find_last_not_of('\n');
     return text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));
@@ -50,17 +81,21 @@ std::string last_line(const std::string& text) {
 TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     const SyncMeasurement m =
         measured({heard("Desk Speakers", 20.0), heard("Kitchen", 95.0), unheard("Garden"),
-                  failed("Attic", "Could not play on \"Attic\": gone.")});
+                  failed("Attic", "Could not play on \"Attic\": gone."), disturbed("Loft")});
     const std::string table = sync_table(m);
-    EXPECT_NE(table.find("Desk Speakers  yes    0.0        2.5        0.97        75.0"),
-              std::string::npos)
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(row_of(table, "Desk Speakers"),
+              (Cells{"Desk Speakers", "yes", "0.0", "2.5", "0.97", "75.0"}))
         << table;
-    EXPECT_NE(table.find("Kitchen        yes    75.0       2.5        0.97        0.0"),
-              std::string::npos)
+    EXPECT_EQ(row_of(table, "Kitchen"), (Cells{"Kitchen", "yes", "75.0", "2.5", "0.97", "0.0"}))
         << table;
-    EXPECT_NE(table.find("Garden         no     -"), std::string::npos) << table;
-    EXPECT_NE(table.find("Attic          error  Could not play on \"Attic\": gone."),
-              std::string::npos)
+    EXPECT_EQ(row_of(table, "Garden"), (Cells{"Garden", "no", "-", "-", "-", "-"})) << table;
+    EXPECT_EQ(row_of(table, "Attic"),
+              (Cells{"Attic", "error", "Could not play on \"Attic\": gone."}))
+        << table;
+    EXPECT_EQ(row_of(table, "Loft"), (Cells{"Loft", "disturbed", "measure again"})) << table;
+    EXPECT_NE(table.find("Offset ms  Spread ms"), std::string::npos)
+        << "a row that ends early widens no column:\n"
         << table;
     EXPECT_EQ(last_line(table), "Earliest to latest speaker: 75.0 ms");
     EXPECT_EQ(sync_hint(m), "") << "a speaker was heard";
@@ -85,6 +120,7 @@ TEST(SyncTable, NobodyHeard) {
         {"a loud room", measured({unheard("Kitchen")}, -31.0), too_noisy_hint},
         {"every speaker failed", measured({failed("Kitchen", "The sound server is gone.")}, -31.0),
          ""},
+        {"one disturbed", measured({disturbed("Loft")}, -72.0), ""},
         {"one failed, one not heard",
          measured({failed("Kitchen", "gone"), unheard("Garden")}, -72.0), nothing_heard_hint},
     };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The microphone's recording as one timeline: packets placed by the device position that each
+// comes with, so that a lost packet leaves a gap of its own length instead of shifting all that
+// follows; the stretches that a lost packet or a bad time stamp disturbed; and when each sample
+// was taken, from a line fitted through every packet's time stamp rather than from one start.
+// Portable: it reads only its arguments.
+
+namespace diagnostics {
+
+// A stretch of the recording, in samples from its first.
+struct SampleSpan {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    friend bool operator==(const SampleSpan&, const SampleSpan&) = default;
+};
+
+class CaptureTimeline {
+  public:
+    // Places a packet that begins at the device's `position` (in frames); `flagged` where the
+    // system says it does not follow on from the one before (a discontinuity) or that its time
+    // stamp is wrong. Silence fills a gap; where a packet overlaps what is already placed, the
+    // samples placed first stay. Its time stamp, in seconds, where the system gave one.
+    void place(std::uint64_t position, std::span<const float> samples, bool flagged,
+               std::optional<double> recorded_at);
+
+    const std::vector<float>& samples() const { return samples_; }
+    // Where samples were lost: gaps, and the stretch before a packet flagged as discontinuous.
+    const std::vector<SampleSpan>& disturbed() const { return disturbed_; }
+    bool disturbed_within(SampleSpan span) const;
+
+    // When sample `index` was taken, in seconds on the time stamps' clock: by the line fitted
+    // through the packets' time stamps (least squares, once more without those more than 15 ms
+    // off it), so a microphone whose clock runs fast or slow is followed. None before two
+    // packets with time stamps.
+    std::optional<double> time_of(double index) const;
+    // The sample taken at a time: the inverse of time_of.
+    std::optional<double> index_at(double seconds) const;
+
+  private:
+    struct Stamp {
+        double index;
+        double seconds;
+    };
+    struct Line {
+        double at_zero;    // seconds at sample 0
+        double per_sample; // seconds per sample
+    };
+    std::optional<Line> fit() const;
+
+    std::vector<float> samples_;
+    std::optional<std::uint64_t> first_position_;
+    std::vector<SampleSpan> disturbed_;
+    std::vector<Stamp> stamps_;
+    mutable std::optional<Line> line_; // fitted on first use after a change
+    mutable bool fitted_ = false;
+};
+
+} // namespace diagnostics

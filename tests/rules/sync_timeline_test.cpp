@@ -1,0 +1,119 @@
+#include "diagnostics/sync_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace diagnostics {
+namespace {
+
+constexpr double rate = 48000;
+constexpr std::size_t packet = 480; // 10 ms, as the system hands them over
+
+std::vector<float> numbered(std::size_t first, std::size_t count) {
+    std::vector<float> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<float>(first + i);
+    }
+    return samples;
+}
+
+// Packets in, one timeline out: every sample where the device's position puts it.
+TEST(CaptureTimeline, PlacesEachPacketAtItsDevicePosition) {
+    struct Placed {
+        std::uint64_t position;
+        std::size_t first; // the numbered samples it carries
+        std::size_t count;
+        bool flagged;
+    };
+    const struct {
+        const char* what;
+        std::vector<Placed> packets;
+        std::size_t length;
+        std::vector<SampleSpan> disturbed;
+        SampleSpan silent; // filled with silence
+    } cases[] = {
+        {"in order", {{1000, 0, 480, false}, {1480, 480, 480, false}}, 960, {}, {}},
+        {"a packet lost: silence of its length, the rest in place",
+         {{1000, 0, 480, false}, {1960, 960, 480, false}},
+         1440,
+         {{480, 960}},
+         {480, 960}},
+        {"flagged as not following on",
+         {{1000, 0, 480, false}, {1480, 480, 480, true}},
+         960,
+         {{479, 960}},
+         {}},
+        {"the first packet flagged, as after a start: nothing lost",
+         {{7, 0, 480, true}},
+         480,
+         {},
+         {}},
+        {"overlapping: the first placed stay",
+         {{1000, 0, 480, false}, {1240, 240, 480, false}},
+         720,
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        CaptureTimeline timeline;
+        for (const Placed& p : c.packets) {
+            const std::vector<float> samples = numbered(p.first, p.count);
+            timeline.place(p.position, samples, p.flagged, std::nullopt);
+        }
+        ASSERT_EQ(timeline.samples().size(), c.length) << c.what;
+        for (std::size_t i = 0; i < c.length; ++i) {
+            const bool silent = i >= c.silent.begin && i < c.silent.end;
+            ASSERT_EQ(timeline.samples()[i], silent ? 0.0f : static_cast<float>(i))
+                << c.what << ": sample " << i;
+        }
+        EXPECT_EQ(timeline.disturbed(), c.disturbed) << c.what;
+    }
+}
+
+TEST(CaptureTimeline, TellsWhetherAStretchWasDisturbed) {
+    CaptureTimeline timeline;
+    timeline.place(0, numbered(0, 480), false, std::nullopt);
+    timeline.place(960, numbered(960, 480), false, std::nullopt); // 480 to 960 lost
+    EXPECT_TRUE(timeline.disturbed_within({0, 481}));
+    EXPECT_TRUE(timeline.disturbed_within({900, 2000}));
+    EXPECT_FALSE(timeline.disturbed_within({0, 480}));
+    EXPECT_FALSE(timeline.disturbed_within({960, 1440}));
+}
+
+// Each packet's time stamp is when the system handed it over, late by up to a period and now
+// and then much later. The fitted line tells when each sample was taken, also for a
+// microphone whose clock runs fast against the system's.
+TEST(CaptureTimeline, TimesEverySampleByALineThroughAllTheStamps) {
+    const struct {
+        const char* what;
+        double ppm; // how fast the microphone's clock runs
+    } clocks[] = {{"a true clock", 0.0}, {"1.07 ms a second fast", 1070.0}, {"slow", -500.0}};
+    for (const auto& c : clocks) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> late(0.0, 0.010);
+        CaptureTimeline timeline;
+        const double start = 100.0;
+        const double per_sample = 1.0 / (rate * (1 + c.ppm * 1e-6));
+        for (std::size_t i = 0; i < 2000; ++i) { // 20 s
+            const double taken = start + static_cast<double>(i * packet) * per_sample;
+            const double stamp = taken + late(random) + (i % 97 == 0 ? 0.05 : 0.0);
+            timeline.place(i * packet, numbered(0, packet), false, stamp);
+        }
+        for (const double index : {0.0, 480000.0, 959999.0}) {
+            const double truth = start + index * per_sample + 0.005; // the mean lateness
+            ASSERT_TRUE(timeline.time_of(index).has_value()) << c.what;
+            EXPECT_NEAR(*timeline.time_of(index), truth, 0.0005) << c.what << " at " << index;
+            EXPECT_NEAR(*timeline.index_at(*timeline.time_of(index)), index, 1e-3) << c.what;
+        }
+    }
+    CaptureTimeline unstamped;
+    unstamped.place(0, numbered(0, packet), false, 1.0);
+    EXPECT_EQ(unstamped.time_of(0), std::nullopt) << "one stamp makes no line";
+}
+
+} // namespace
+} // namespace diagnostics
