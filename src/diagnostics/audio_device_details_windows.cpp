@@ -21,22 +21,11 @@ using win32::PropVariant;
 
 namespace {
 
-// PKEY_AudioEndpoint_FormFactor and PKEY_Device_EnumeratorName, which not every SDK defines.
+// PKEY_AudioEndpoint_FormFactor, which not every SDK defines.
 const PROPERTYKEY form_factor_key = {
     {0x1da5d803, 0xd492, 0x4edd, {0x8c, 0x23, 0xe0, 0xc0, 0xff, 0xee, 0x7f, 0x0e}}, 0};
-const PROPERTYKEY enumerator_name_key = {
-    {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 24};
 
 constexpr double hundred_ns_per_ms = 10000.0;
-
-std::optional<std::string> text_property(IPropertyStore* properties, const PROPERTYKEY& key) {
-    PropVariant value;
-    if (FAILED(properties->GetValue(key, value.get())) || value.value().vt != VT_LPWSTR ||
-        value.value().pwszVal == nullptr) {
-        return std::nullopt;
-    }
-    return win32::to_utf8(value.value().pwszVal);
-}
 
 std::optional<std::uint32_t> number_property(IPropertyStore* properties, const PROPERTYKEY& key) {
     PropVariant value;
@@ -80,7 +69,7 @@ AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flo
 
     ComPtr<IPropertyStore> properties;
     if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, &properties))) {
-        detail.enumerator = text_property(properties.Get(), enumerator_name_key);
+        detail.enumerator = enumerator_name(properties.Get());
         detail.form_factor = number_property(properties.Get(), form_factor_key);
     }
 

@@ -133,4 +133,20 @@ AudioSurvey survey_audio() {
     return survey;
 }
 
+std::optional<std::string> text_property(IPropertyStore* properties, const PROPERTYKEY& key) {
+    PropVariant value;
+    if (FAILED(properties->GetValue(key, value.get())) || value.value().vt != VT_LPWSTR ||
+        value.value().pwszVal == nullptr) {
+        return std::nullopt;
+    }
+    return to_utf8(value.value().pwszVal);
+}
+
+std::optional<std::string> enumerator_name(IPropertyStore* properties) {
+    // PKEY_Device_EnumeratorName, which not every SDK defines.
+    static constexpr PROPERTYKEY key = {
+        {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 24};
+    return text_property(properties, key);
+}
+
 } // namespace diagnostics

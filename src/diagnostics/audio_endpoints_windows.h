@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <mmdeviceapi.h>
+#include <propsys.h>
 #include <wrl/client.h>
 
 #include <optional>
@@ -28,6 +29,13 @@ std::vector<Endpoint> active_endpoints(IMMDeviceEnumerator* enumerator, EDataFlo
 
 // The endpoint's ID; empty where it cannot be read.
 std::string endpoint_id(IMMDevice* device);
+
+// A text property of an endpoint; none where it is missing or not text.
+std::optional<std::string> text_property(IPropertyStore* properties, const PROPERTYKEY& key);
+
+// An endpoint's PKEY_Device_EnumeratorName, from its properties: the bus its device hangs on
+// (USB, BTHENUM, HDAUDIO...); none where it cannot be read.
+std::optional<std::string> enumerator_name(IPropertyStore* properties);
 
 // The default endpoint of the flow for the console role, or none.
 std::optional<Endpoint> default_endpoint(IMMDeviceEnumerator* enumerator, EDataFlow flow);

@@ -81,6 +81,13 @@ inline constexpr double too_noisy_dbfs = -45.0;
 // that may be. Empty where a speaker was heard, or where every one has its own error.
 std::string_view sync_hint(const SyncMeasurement& measurement);
 
+// Why a capture device cannot be the measurement's microphone, or nothing where it can. A
+// Bluetooth headset's microphone (enumerated by BTHENUM, BTHHFENUM or BTHLEDEVICE) switches the
+// headset to its hands-free mode when it is opened: 8 or 16 kHz, and the headset's own sound
+// changes while the measurement runs.
+std::optional<std::string> microphone_refusal(const std::string& name,
+                                              const std::optional<std::string>& enumerator);
+
 // The RMS level of samples in dBFS; none for no samples, -inf for silence.
 std::optional<double> level_dbfs(std::span<const float> samples);
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <audioclient.h>
+#include <audiopolicy.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 #include <wrl/client.h>
@@ -114,14 +115,22 @@ float read_sample(const BYTE* at, SampleKind kind) {
 // A shared-mode stream in the device's mix format, stopped when it goes.
 class Stream {
   public:
-    Stream(IMMDevice* device, const std::string& what) {
+    enum class Use { playing, listening };
+
+    Stream(IMMDevice* device, const std::string& what, Use use = Use::playing) {
         check(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what);
         WAVEFORMATEX* format = nullptr;
         check(client_->GetMixFormat(&format), what);
         format_ = CoTaskMemory<WAVEFORMATEX>(format);
         kind_ = sample_kind(*format);
+        if (use == Use::listening) {
+            ask_for_raw_sound(device);
+        }
         check(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, stream_buffer, 0, format, nullptr),
               what);
+        if (use == Use::listening) {
+            keep_others_loud();
+        }
     }
     ~Stream() { stop(); }
     Stream(const Stream&) = delete;
@@ -143,6 +152,53 @@ class Stream {
     SampleKind kind() const { return kind_; }
     unsigned rate() const { return format_.get()->nSamplesPerSec; }
 
+  private:
+    // The microphone's sound as it arrives, where the device can give it: without the noise
+    // suppression, echo cancelling and automatic gain of communications processing, which
+    // would smear or cut the test sound. Not every system or device offers it; then the
+    // stream has the device's usual processing.
+    void ask_for_raw_sound(IMMDevice* device) {
+        ComPtr<IAudioClient2> client2;
+        if (FAILED(client_.As(&client2))) {
+            return;
+        }
+        AudioClientProperties properties{};
+        properties.cbSize = sizeof properties;
+        properties.eCategory = AudioCategory_Other;
+        properties.Options = raw_processing_supported(device) ? AUDCLNT_STREAMOPTIONS_RAW
+                                                              : AUDCLNT_STREAMOPTIONS_NONE;
+        if (FAILED(client2->SetClientProperties(&properties)) &&
+            properties.Options != AUDCLNT_STREAMOPTIONS_NONE) {
+            properties.Options = AUDCLNT_STREAMOPTIONS_NONE;
+            client2->SetClientProperties(&properties);
+        }
+    }
+
+    static bool raw_processing_supported(IMMDevice* device) {
+        // PKEY_Devices_AudioDevice_RawProcessingSupported, named here as older SDKs lack it.
+        static constexpr PROPERTYKEY raw_supported{
+            {0x8943b373, 0x388c, 0x4395, {0xb5, 0x57, 0xbc, 0x6d, 0xba, 0xff, 0xaf, 0xdb}}, 2};
+        ComPtr<IPropertyStore> store;
+        if (FAILED(device->OpenPropertyStore(STGM_READ, &store))) {
+            return false;
+        }
+        win32::PropVariant value;
+        return SUCCEEDED(store->GetValue(raw_supported, value.get())) &&
+               value.value().vt == VT_BOOL && value.value().boolVal != VARIANT_FALSE;
+    }
+
+    // Windows lowers other programs' sound while a communications stream records: this one is
+    // no call, and the test sounds must play at the level they always do.
+    void keep_others_loud() {
+        ComPtr<IAudioSessionControl> session;
+        ComPtr<IAudioSessionControl2> session2;
+        if (SUCCEEDED(client_->GetService(IID_PPV_ARGS(&session))) &&
+            SUCCEEDED(session.As(&session2))) {
+            session2->SetDuckingPreference(TRUE);
+        }
+    }
+
+  public:
   private:
     ComPtr<IAudioClient> client_;
     CoTaskMemory<WAVEFORMATEX> format_;
@@ -170,8 +226,8 @@ class MicrophoneFailure : public ProbeError {
 class Listener {
   public:
     explicit Listener(IMMDevice* microphone)
-        : stream_(microphone, failure), channels_(stream_.format().nChannels),
-          block_align_(stream_.format().nBlockAlign),
+        : stream_(microphone, failure, Stream::Use::listening),
+          channels_(stream_.format().nChannels), block_align_(stream_.format().nBlockAlign),
           sample_bytes_(stream_.format().wBitsPerSample / 8) {
         check(stream_.client()->GetService(IID_PPV_ARGS(&capturer_)), failure);
         stream_.start(failure);
@@ -222,9 +278,24 @@ class Listener {
     void listen_for(Clock::duration time, const std::atomic<bool>& stop) {
         const Clock::time_point began = Clock::now();
         while (Clock::now() - began < time && !stop) {
-            std::this_thread::sleep_for(listen_poll);
+            pause(listen_poll);
             drain();
         }
+    }
+
+    // Waits about this long, also on Windows, where a plain sleep lasts a timer tick (15.6 ms
+    // unless some program asks for finer ones): a high-resolution waitable timer (Windows 10
+    // 1803 and later) does not. Elsewhere a plain sleep.
+    void pause(std::chrono::microseconds time) {
+        if (timer_) {
+            LARGE_INTEGER due{};
+            due.QuadPart = -static_cast<LONGLONG>(time.count()) * 10; // relative, in 100 ns
+            if (SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) &&
+                WaitForSingleObject(timer_.get(), 1000) == WAIT_OBJECT_0) {
+                return;
+            }
+        }
+        std::this_thread::sleep_for(time);
     }
 
     void stop() { stream_.stop(); }
@@ -241,6 +312,10 @@ class Listener {
     WORD sample_bytes_;
     std::vector<float> mono_;
     CaptureTimeline timeline_;
+    // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, named here as older SDKs lack it.
+    static constexpr DWORD high_resolution = 0x00000002;
+    win32::UniqueHandle timer_{
+        CreateWaitableTimerExW(nullptr, nullptr, high_resolution, TIMER_ALL_ACCESS)};
 };
 
 // Plays the sweep once on the speaker while the listener records; gives when the sweep began
@@ -284,7 +359,7 @@ std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const st
     const Clock::time_point began = Clock::now();
     bool sweep_played = false;
     while (!sweep_played && Clock::now() - began < listen_time && !stop) {
-        std::this_thread::sleep_for(sweep_poll);
+        listener.pause(sweep_poll);
         listener.drain();
         UINT64 position = 0;
         UINT64 counter = 0;
@@ -345,6 +420,18 @@ Repetition find_repetition(const Listener& listener, double played_at) {
     return {(*heard_at - played_at) * 1000.0, arrival.confidence};
 }
 
+// Throws, before any sound, where the microphone cannot serve (microphone_refusal).
+void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
+    ComPtr<IPropertyStore> properties;
+    if (FAILED(device->OpenPropertyStore(STGM_READ, &properties))) {
+        return;
+    }
+    if (const std::optional<std::string> refusal =
+            microphone_refusal(microphone.name, enumerator_name(properties.Get()))) {
+        throw ProbeError(*refusal);
+    }
+}
+
 // A mutex that one measurement on the PC holds, in every session (the speakers are the PC's),
 // or in this one where the global namespace is closed to the user. Throws where another
 // measurement holds it.
@@ -400,6 +487,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
     const ComPtr<IMMDevice> microphone_device =
         device_by_id(enumerator.Get(), microphone, "microphone");
+    refuse_unfit_microphone(microphone_device.Get(), microphone);
     // A microphone that cannot record fails the whole measurement, before any sound.
     Listener listener(microphone_device.Get());
 

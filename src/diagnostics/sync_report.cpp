@@ -1,6 +1,7 @@
 #include "diagnostics/sync_measurement.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -91,6 +92,23 @@ std::string_view sync_hint(const SyncMeasurement& measurement) {
     const bool noisy =
         measurement.room_level_dbfs && *measurement.room_level_dbfs >= too_noisy_dbfs;
     return noisy ? too_noisy_hint : nothing_heard_hint;
+}
+
+std::optional<std::string> microphone_refusal(const std::string& name,
+                                              const std::optional<std::string>& enumerator) {
+    std::string upper = enumerator.value_or("");
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (upper.rfind("BTH", 0) != 0) {
+        return std::nullopt;
+    }
+    std::string refusal(1, '"'); // built in place: GCC 12 sees overlap in "\"" + std::string
+    refusal += table_cell(name, sync_name_columns);
+    refusal += "\" is a Bluetooth headset's microphone: opening it switches the headset to its "
+               "hands-free mode, which changes what it plays and records. Name another "
+               "microphone with --microphone.";
+    return refusal;
 }
 
 std::optional<double> level_dbfs(std::span<const float> samples) {

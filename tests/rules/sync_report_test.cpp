@@ -191,6 +191,25 @@ TEST(EndpointsNamed, ChoosesEachNamedDeviceOnce) {
     }
 }
 
+// A Bluetooth headset's microphone would switch the headset to its hands-free mode.
+TEST(MicrophoneRefusal, RefusesABluetoothHeadsetsMicrophone) {
+    const struct {
+        std::optional<std::string> enumerator;
+        bool refused;
+    } cases[] = {
+        {"BTHHFENUM", true}, {"BTHENUM", true}, {"BthLEDevice", true}, {"USB", false},
+        {"HDAUDIO", false},  {"SWD", false},    {std::nullopt, false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> refusal = microphone_refusal("Headset Mic", c.enumerator);
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.enumerator.value_or("(none)");
+        if (refusal) {
+            EXPECT_EQ(refusal->rfind("\"Headset Mic\" is a Bluetooth headset's microphone", 0), 0u)
+                << *refusal;
+        }
+    }
+}
+
 TEST(LevelDbfs, RmsOfTheSamples) {
     const std::vector<float> full(100, 1.0f);
     const std::vector<float> tenth(100, 0.1f);
