@@ -50,11 +50,15 @@ std::optional<double> clock_origin(std::span<const ClockReading> readings, doubl
     return origin;
 }
 
-std::vector<float> test_signal(unsigned sample_rate) {
+double test_signal_top_hz(unsigned microphone_rate) {
+    return std::min(sweep_end_hz, 0.45 * microphone_rate);
+}
+
+std::vector<float> test_signal(unsigned sample_rate, double top_hz) {
     const auto count = static_cast<std::size_t>(std::lround(test_signal_seconds * sample_rate));
     std::vector<float> signal(count);
     const double rate = sample_rate;
-    const double sweep_rate = (sweep_end_hz - sweep_start_hz) / test_signal_seconds;
+    const double sweep_rate = (top_hz - sweep_start_hz) / test_signal_seconds;
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / rate;
         const double phase = 2 * std::numbers::pi * (sweep_start_hz * t + sweep_rate * t * t / 2);

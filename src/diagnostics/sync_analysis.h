@@ -11,12 +11,17 @@
 
 namespace diagnostics {
 
-// The test signal: a sweep from 300 Hz to 8 kHz, shaped by a raised-cosine envelope, at a modest
-// level (peak 0.1, -20 dBFS). A sweep is defined in time rather than per sample, so the one
-// played at the speaker's rate is the one looked for at the microphone's.
+// The test signal: a sweep from 300 Hz to 8 kHz (or the top that the microphone can carry), shaped
+// by a raised-cosine envelope, at a modest level (peak 0.1, -20 dBFS). A sweep is defined in time
+// rather than per sample, so the one played at the speaker's rate is the one looked for at the
+// microphone's.
 inline constexpr double test_signal_seconds = 0.1;
 inline constexpr float test_signal_peak = 0.1f;
-std::vector<float> test_signal(unsigned sample_rate);
+std::vector<float> test_signal(unsigned sample_rate, double top_hz = 8000);
+
+// How high the sweep may go for a microphone that records at this rate: 8 kHz, or less where
+// the microphone cannot carry it (below 45 % of its rate, short of the Nyquist frequency).
+double test_signal_top_hz(unsigned microphone_rate);
 
 // Where a signal begins in a recording.
 struct Arrival {

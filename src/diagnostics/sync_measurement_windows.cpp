@@ -333,7 +333,8 @@ std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const st
     // The whole sound goes into the buffer before the stream starts. Silence after the sweep
     // fills it, so that the stream plays on steadily for the whole listening time instead of
     // running dry once the sound has played.
-    const std::vector<float> sweep = test_signal(render.rate());
+    const std::vector<float> sweep =
+        test_signal(render.rate(), test_signal_top_hz(listener.rate()));
     const auto lead = static_cast<UINT32>(std::lround(lead_seconds * render.rate()));
     UINT32 frames = 0;
     check(render.client()->GetBufferSize(&frames), failure);
@@ -408,7 +409,8 @@ Repetition find_repetition(const Listener& listener, double played_at) {
     const std::vector<float>& recorded = listener.timeline().samples();
     const std::span<const float> heard(recorded.data() + window->begin,
                                        window->end - window->begin);
-    const Arrival arrival = find_arrival(heard, test_signal(listener.rate()), listener.rate());
+    const Arrival arrival = find_arrival(
+        heard, test_signal(listener.rate(), test_signal_top_hz(listener.rate())), listener.rate());
     if (!arrival.heard) {
         return {std::nullopt, arrival.confidence};
     }

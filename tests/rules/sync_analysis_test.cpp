@@ -46,6 +46,24 @@ TEST(TestSignal, IsATenthOfASecondAtMinusTwentyDecibels) {
     }
 }
 
+// A microphone that records at a low rate (a headset's 8 or 16 kHz) cannot carry the sweep's
+// top: the sweep stops short of its Nyquist frequency, and is still found to the sample there.
+TEST(TestSignal, StopsWhereTheMicrophoneCannotFollow) {
+    const struct {
+        unsigned microphone_rate;
+        double top_hz;
+    } cases[] = {{48000, 8000}, {44100, 8000}, {16000, 7200}, {8000, 3600}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(test_signal_top_hz(c.microphone_rate), c.top_hz) << c.microphone_rate;
+        const std::vector<float> signal =
+            test_signal(c.microphone_rate, test_signal_top_hz(c.microphone_rate));
+        std::vector<float> recording(c.microphone_rate / 2, 0.0f);
+        std::copy(signal.begin(), signal.end(), recording.begin() + 1234);
+        EXPECT_EQ(find_arrival(recording, signal, c.microphone_rate).lag, 1234u)
+            << c.microphone_rate;
+    }
+}
+
 // The arrival is found exactly to the sample in what a room does to the signal.
 TEST(FindArrival, FindsTheSignalToTheSampleInWhatARoomDoes) {
     struct Case {
