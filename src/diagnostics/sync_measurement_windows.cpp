@@ -266,11 +266,15 @@ class Listener {
                 }
             }
             const bool bad_stamp = (flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) != 0;
-            timeline_.place(
+            const bool placed = timeline_.place(
                 position, mono_, bad_stamp || (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0,
                 bad_stamp ? std::nullopt
                           : std::optional<double>(static_cast<double>(recorded_at) * hundred_ns));
             capturer_->ReleaseBuffer(count);
+            if (!placed) {
+                throw MicrophoneFailure("The microphone's recording jumped far ahead of itself; "
+                                        "measure again, or with another microphone.");
+            }
         }
     }
 

@@ -13,14 +13,17 @@ constexpr double stamp_outlier_seconds = 0.015;
 
 } // namespace
 
-void CaptureTimeline::place(std::uint64_t position, std::span<const float> samples, bool flagged,
+bool CaptureTimeline::place(std::uint64_t position, std::span<const float> samples, bool flagged,
                             std::optional<double> recorded_at) {
     if (!first_position_) {
         first_position_ = position;
     }
     const std::size_t placed = samples_.size();
     if (position < *first_position_) {
-        return; // from before the recording began
+        return true; // from before the recording began
+    }
+    if (position - *first_position_ > placed + max_gap) {
+        return false;
     }
     const auto at = static_cast<std::size_t>(position - *first_position_);
     if (at > placed) {
@@ -41,6 +44,7 @@ void CaptureTimeline::place(std::uint64_t position, std::span<const float> sampl
         stamps_.push_back({static_cast<double>(at), *recorded_at});
         fitted_ = false;
     }
+    return true;
 }
 
 bool CaptureTimeline::disturbed_within(SampleSpan span) const {

@@ -27,8 +27,11 @@ class CaptureTimeline {
     // system says it does not follow on from the one before (a discontinuity) or that its time
     // stamp is wrong. Silence fills a gap; where a packet overlaps what is already placed, the
     // samples placed first stay. Its time stamp, in seconds, where the system gave one.
-    void place(std::uint64_t position, std::span<const float> samples, bool flagged,
+    // False, placing nothing, for a packet whose position lies more than max_gap samples past
+    // the end: a position that jumped so far is broken, not a lost packet.
+    bool place(std::uint64_t position, std::span<const float> samples, bool flagged,
                std::optional<double> recorded_at);
+    static constexpr std::size_t max_gap = std::size_t{1} << 20; // about 22 s at 48 kHz
 
     const std::vector<float>& samples() const { return samples_; }
     // Where samples were lost: gaps, and the stretch before a packet flagged as discontinuous.

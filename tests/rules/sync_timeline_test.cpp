@@ -74,6 +74,20 @@ TEST(CaptureTimeline, PlacesEachPacketAtItsDevicePosition) {
     }
 }
 
+// A device position that leaps far beyond a lost packet is broken: nothing is placed for it,
+// rather than gigabytes of silence.
+TEST(CaptureTimeline, RefusesAPositionThatJumpsTooFar) {
+    CaptureTimeline timeline;
+    EXPECT_TRUE(timeline.place(1000, numbered(0, 480), false, std::nullopt));
+    EXPECT_FALSE(
+        timeline.place(1480 + CaptureTimeline::max_gap + 1, numbered(0, 480), false, std::nullopt));
+    EXPECT_FALSE(timeline.place(~std::uint64_t{0}, numbered(0, 480), false, std::nullopt));
+    EXPECT_EQ(timeline.samples().size(), 480u);
+    EXPECT_TRUE(
+        timeline.place(1480 + CaptureTimeline::max_gap, numbered(0, 480), false, std::nullopt))
+        << "the largest gap still taken";
+}
+
 TEST(CaptureTimeline, TellsWhetherAStretchWasDisturbed) {
     CaptureTimeline timeline;
     timeline.place(0, numbered(0, 480), false, std::nullopt);
