@@ -78,9 +78,11 @@ win32::UniqueHandle measurement_ended; // signalled once no stream of the measur
 
 BOOL WINAPI on_console_event(DWORD) {
     stop_requested = true;
-    // For a closing console Windows ends the process when this returns: not before the streams.
+    // For a closing console Windows ends the process when this returns, and at the latest 5 s
+    // after the event: the streams end first, which takes a poll period or two, and the
+    // handler returns well within that time whatever happens.
     if (measurement_ended) {
-        WaitForSingleObject(measurement_ended.get(), 5000);
+        WaitForSingleObject(measurement_ended.get(), 2000);
     }
     return TRUE;
 }

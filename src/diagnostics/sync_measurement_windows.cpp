@@ -535,6 +535,9 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
         measurement.speakers.push_back(std::move(result));
     }
     listener.stop();
+    if (stop) {
+        return measurement; // stopped: the user wants nothing more, analysis included
+    }
 
     // Every sweep found on the one timeline of the whole recording.
     std::vector<SpeakerTiming> timings;
