@@ -150,8 +150,23 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
             strongest = lag;
         }
     }
+    // The correlation's own noise, away from the strongest peak and its side lobes: in a noisy
+    // room the stretch matches the signal poorly, but no noise alone peaks many times its RMS.
+    double square_sum = 0;
+    std::size_t counted = 0;
+    for (std::size_t lag = 0; lag < raw.size(); ++lag) {
+        const std::size_t distance = lag > strongest ? lag - strongest : strongest - lag;
+        if (distance > signal.size()) {
+            square_sum += raw[lag] * raw[lag];
+            ++counted;
+        }
+    }
+    const double noise_floor =
+        counted > 0 ? std::sqrt(square_sum / static_cast<double>(counted)) : 0.0;
+
     std::size_t first = strongest;
-    const double direct_floor = direct_fraction * strength(strongest);
+    const double direct_floor =
+        std::max(direct_fraction * strength(strongest), heard_above_noise * noise_floor);
     for (std::size_t lag = 0; lag + guard < strongest; ++lag) {
         if (strength(lag) >= direct_floor) {
             // The top of that peak.
@@ -168,7 +183,8 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
     Arrival arrival;
     arrival.lag = first;
     arrival.correlation = normalised[first];
-    arrival.heard = arrival.correlation >= heard_correlation && strength(first) > 0;
+    arrival.heard = strength(first) > 0 && (arrival.correlation >= heard_correlation ||
+                                            strength(first) >= heard_above_noise * noise_floor);
 
     // Doubt: anything as strong before the arrival (noise, another sound), and a direct sound
     // much weaker than its echo.

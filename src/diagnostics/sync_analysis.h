@@ -38,8 +38,10 @@ struct Arrival {
 // louder than it, but comes later.
 inline constexpr double direct_fraction = 0.25;
 
-// A normalised correlation at least this high counts as heard.
+// A normalised correlation at least this high counts as heard; so does a peak at least this many
+// times the RMS of the correlation away from it (pure noise peaks at about 5).
 inline constexpr double heard_correlation = 0.3;
+inline constexpr double heard_above_noise = 12;
 
 // The cross-correlation of the signal with every stretch of the recording, lag 0 to
 // recording.size() - signal.size(): by FFT, and directly (the benchmark's baseline).
@@ -49,8 +51,8 @@ std::vector<double> correlate_directly(std::span<const float> recording,
 
 // Finds the signal in the recording: the first peak of the correlation that reaches
 // direct_fraction of the strongest, heard where its normalised correlation reaches
-// heard_correlation. Peaks within a millisecond of each other (at sample_rate) belong to the
-// same arrival.
+// heard_correlation or it stands heard_above_noise times out of the correlation's noise. Peaks
+// within a millisecond of each other (at sample_rate) belong to the same arrival.
 Arrival find_arrival(std::span<const float> recording, std::span<const float> signal,
                      unsigned sample_rate);
 

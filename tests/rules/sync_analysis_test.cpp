@@ -82,6 +82,13 @@ TEST(FindArrival, FindsTheSignalToTheSampleInWhatARoomDoes) {
         cases.push_back({"in noise", 7777, noisy, 0.5});
     }
     {
+        // Louder noise than the signal itself over the recording (about -17 dB): the stretch
+        // matches the signal poorly, but its peak stands far out of the noise.
+        std::vector<float> noisy = recording_with(36000, 20000, 0.1f);
+        add_noise(noisy, 0.03f, 13);
+        cases.push_back({"under louder noise", 20000, noisy, 0.3});
+    }
+    {
         // An echo 20 ms later at half the level: the direct sound is the arrival.
         std::vector<float> echoed = recording_with(24000, 3000, 1.0f);
         const std::vector<float> echo = recording_with(24000, 3960, 0.5f);
