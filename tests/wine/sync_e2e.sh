@@ -90,6 +90,14 @@ check "unknown microphone: exit status" 2 "$status"
 check_match "unknown microphone: the capture devices listed" \
     'no active capture device is named "Attic Microphone"\. The active capture devices are: .*"Room Microphone"' "$err"
 
+# A microphone that hears one speaker directly (its monitor) hears it wherever it comes in the
+# order, and only it.
+measure --measure-sync --speakers "Desk Speakers,Bluetooth Speaker,Kitchen" \
+    --microphone "Monitor of Kitchen"
+check "a monitor as the microphone: who was heard" "no no yes" \
+    "$(column "Desk Speakers" 2) $(column "Bluetooth Speaker" 2) $(column Kitchen 2)"
+check "a monitor as the microphone: no offset to itself" "0.0" "$(column Kitchen 3)"
+
 # Nothing heard in a quiet room: the microphone is suspected. The whole argument names the one
 # device whose name holds a comma.
 measure --measure-sync --speakers "Garden, Patio"
