@@ -198,8 +198,6 @@ class Stream {
         }
     }
 
-  public:
-  private:
     ComPtr<IAudioClient> client_;
     CoTaskMemory<WAVEFORMATEX> format_;
     SampleKind kind_ = SampleKind::float32;
