@@ -87,18 +87,10 @@ BOOL WINAPI on_console_event(DWORD) {
     return TRUE;
 }
 
-// A name from the command line or a device in an error line: cut as the table cuts it.
-std::string quoted(std::string_view name) {
-    std::string text(1, '"'); // built in place: GCC 12 sees overlap in "\"" + std::string
-    text += diagnostics::table_cell(name, diagnostics::sync_name_columns);
-    text += '"';
-    return text;
-}
-
 std::string quoted_names(const std::vector<diagnostics::AudioEndpointName>& endpoints) {
     std::string names;
     for (const diagnostics::AudioEndpointName& endpoint : endpoints) {
-        names += (names.empty() ? "" : ", ") + quoted(endpoint.name);
+        names += (names.empty() ? "" : ", ") + diagnostics::quoted_name(endpoint.name);
     }
     return names.empty() ? "none" : names;
 }
@@ -128,7 +120,8 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
     for (const std::string& name : names) {
         if (!diagnostics::endpoints_named(endpoints.outputs, {name})) {
             write_text(STD_ERROR_HANDLE,
-                       "talvor-report: no active output is named " + quoted(name) +
+                       "talvor-report: no active output is named " +
+                           diagnostics::quoted_name(name) +
                            ". The active outputs are: " + quoted_names(endpoints.outputs) + ".\n");
             return 2;
         }
@@ -138,7 +131,7 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
         const auto named = diagnostics::endpoints_named(endpoints.captures, {*request.microphone});
         if (!named) {
             write_text(STD_ERROR_HANDLE, "talvor-report: no active capture device is named " +
-                                             quoted(*request.microphone) +
+                                             diagnostics::quoted_name(*request.microphone) +
                                              ". The active capture devices are: " +
                                              quoted_names(endpoints.captures) + ".\n");
             return 2;

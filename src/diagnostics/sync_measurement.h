@@ -67,6 +67,9 @@ std::string sync_announcement(std::size_t speakers, const std::string& microphon
 // Names in the table and in error lines take at most this many columns.
 inline constexpr std::size_t sync_name_columns = 40;
 
+// A device's name in double quotes for a sentence, cut and escaped as the table shows it.
+std::string quoted_name(std::string_view name);
+
 // What the user hears when no speaker was heard at all.
 inline constexpr const char* nothing_heard_hint =
     "No speaker was heard. Is the microphone muted or switched off, its level very low, or is it "

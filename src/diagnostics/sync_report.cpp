@@ -94,6 +94,13 @@ std::string_view sync_hint(const SyncMeasurement& measurement) {
     return noisy ? too_noisy_hint : nothing_heard_hint;
 }
 
+std::string quoted_name(std::string_view name) {
+    std::string text(1, '"'); // built in place: GCC 12 sees overlap in "\"" + std::string
+    text += table_cell(name, sync_name_columns);
+    text += '"';
+    return text;
+}
+
 std::optional<std::string> microphone_refusal(const std::string& name,
                                               const std::optional<std::string>& enumerator) {
     std::string upper = enumerator.value_or("");
@@ -103,12 +110,10 @@ std::optional<std::string> microphone_refusal(const std::string& name,
     if (upper.rfind("BTH", 0) != 0) {
         return std::nullopt;
     }
-    std::string refusal(1, '"'); // built in place: GCC 12 sees overlap in "\"" + std::string
-    refusal += table_cell(name, sync_name_columns);
-    refusal += "\" is a Bluetooth headset's microphone: opening it switches the headset to its "
-               "hands-free mode, which changes what it plays and records. Name another "
-               "microphone with --microphone.";
-    return refusal;
+    return quoted_name(name) +
+           " is a Bluetooth headset's microphone: opening it switches the headset to its "
+           "hands-free mode, which changes what it plays and records. Name another microphone "
+           "with --microphone.";
 }
 
 std::optional<double> level_dbfs(std::span<const float> samples) {
