@@ -216,11 +216,10 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
     const UINT system_dpi = screen_dpi();
     const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
     layout::WindowLayout places = lay_out_at(system_dpi, available_height(primary, system_dpi));
-    RECT frame{0, 0, places.client.width, places.client.height};
-    AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
+    const layout::Size frame = frame_size(system_dpi);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                    nullptr, instance_, this);
+                    CW_USEDEFAULT, places.client.width + frame.width,
+                    places.client.height + frame.height, nullptr, nullptr, instance_, this);
     if (window_ == nullptr) {
         throw win32::Failure(win32::describe_last_error("Cannot create the window"));
     }
