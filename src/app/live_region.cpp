@@ -15,27 +15,29 @@ constexpr LONG polite = 1; // read out once the reader has finished what it is s
 
 void LiveRegion::mark() {
     marked_ = true; // tried once: a system without the annotation service does not get better
+    if (!annotate()) {
+        // No COM or no annotation service: the event alone still reaches readers that watch
+        // for it.
+        services_.Reset();
+        apartment_.reset();
+    }
+}
+
+bool LiveRegion::annotate() {
     try {
         apartment_.emplace("Cannot start COM for screen readers");
         if (FAILED(win32::com().create_instance(
                 acc_prop_services_class, nullptr, CLSCTX_INPROC_SERVER, acc_prop_services_interface,
                 reinterpret_cast<void**>(services_.ReleaseAndGetAddressOf())))) {
-            services_.Reset();
-            apartment_.reset();
-            return;
+            return false;
         }
         VARIANT setting{};
         setting.vt = VT_I4;
         setting.lVal = polite;
-        if (FAILED(services_->SetHwndProp(control_, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                          live_setting_property, setting))) {
-            services_.Reset();
-            apartment_.reset();
-        }
+        return SUCCEEDED(services_->SetHwndProp(control_, static_cast<DWORD>(OBJID_CLIENT),
+                                                CHILDID_SELF, live_setting_property, setting));
     } catch (const std::exception&) {
-        // No COM: the event alone still reaches readers that watch for it.
-        services_.Reset();
-        apartment_.reset();
+        return false;
     }
 }
 

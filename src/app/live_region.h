@@ -26,6 +26,8 @@ class LiveRegion {
 
   private:
     void mark();
+    // Marks the control as a polite live region; false where the system cannot.
+    bool annotate();
 
     HWND control_;
     bool marked_ = false;
