@@ -42,7 +42,6 @@ bool CaptureTimeline::place(std::uint64_t position, std::span<const float> sampl
     }
     if (recorded_at) {
         stamps_.push_back({static_cast<double>(at), *recorded_at});
-        fitted_ = false;
     }
     return true;
 }
@@ -53,12 +52,9 @@ bool CaptureTimeline::disturbed_within(SampleSpan span) const {
     });
 }
 
+// A few thousand stamps at most, fitted again for each question: cheaper than keeping a fit in
+// step with the packets.
 std::optional<CaptureTimeline::Line> CaptureTimeline::fit() const {
-    if (fitted_) {
-        return line_;
-    }
-    fitted_ = true;
-    line_.reset();
     const auto least_squares = [](const std::vector<Stamp>& points) -> std::optional<Line> {
         if (points.size() < 2) {
             return std::nullopt;
@@ -97,8 +93,7 @@ std::optional<CaptureTimeline::Line> CaptureTimeline::fit() const {
     if (const std::optional<Line> refit = least_squares(kept)) {
         line = refit;
     }
-    line_ = line;
-    return line_;
+    return line;
 }
 
 std::optional<double> CaptureTimeline::time_of(double index) const {

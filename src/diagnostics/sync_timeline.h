@@ -61,8 +61,6 @@ class CaptureTimeline {
     std::optional<std::uint64_t> first_position_;
     std::vector<SampleSpan> disturbed_;
     std::vector<Stamp> stamps_;
-    mutable std::optional<Line> line_; // fitted on first use after a change
-    mutable bool fitted_ = false;
 };
 
 } // namespace diagnostics
