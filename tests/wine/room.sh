@@ -63,8 +63,8 @@ start)
     for speaker in "$@"; do
         number=$((number + 1))
         description=${speaker%@*}
-        spec=${speaker##*@}
-        delay=${spec%%/*}
+        placement=${speaker##*@}
+        delay=${placement%%/*}
         name=speaker${number}_${description//[^A-Za-z0-9]/_}
         if [ "$delay" = none ]; then
             pactl load-module module-null-sink "sink_name=$name" \
@@ -72,7 +72,7 @@ start)
             continue
         fi
         gain=1 drift=0 echo_ms=0 echo_gain=0
-        IFS=/ read -ra options <<<"${spec#"$delay"}"
+        IFS=/ read -ra options <<<"${placement#"$delay"}"
         for option in "${options[@]}"; do
             case "$option" in
             '') ;;
