@@ -13,6 +13,12 @@ work=$(mktemp -d)
 room=$work/room
 trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
 source "$(dirname "$0")/checks.sh"
+# Every Wine process of the run shows on the test display, also those started here without
+# wine-run: one started without it would leave the prefix a desktop that no window can use.
+if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
+    DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
+    export DISPLAY
+fi
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # in_room COMMAND...: runs a command against the current room's sound server.
