@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # talvor-report --measure-sync under Wine, in virtual rooms (tests/wine/room.sh):
 #   - the analysis: CPU time per speaker, FFT correlation against direct correlation;
-#   - the wall time of a whole measurement for 1, 3 and 8 speakers, and the analysis's share;
-#   - the accuracy: RUNS measurements of three speakers 75 and 210 ms apart, each relative
-#     delay's median and min-max against the room's.
-#   bench/sync.sh [RUNS]   10 runs by default (about 4 minutes in all)
+#   - the wall time of a whole measurement for 1, 3 and 8 speakers (one of them 1.4 s late);
+#   - the accuracy: RUNS measurements of three speakers 75 and 1400 ms after the first, on
+#     clocks 300 ppm slow and 150 ppm fast against it, in a room that renders in 1 ms blocks and
+#     RUNS more in one that renders in Wine's 5 ms blocks: each offset's and drift's median and
+#     min-max against the room's, and how many lie beyond 5 ms and 10 ppm.
+#   bench/sync.sh [RUNS]   10 runs of each room by default (about 6 minutes in all)
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-10}
@@ -26,7 +28,7 @@ export WINEPATH="Z:${build//\//\\}\\tools\\powershell"
 
 echo "== the analysis"
 wine "$build/bench/sync_analysis.exe" 10 | tee "$work/analysis.txt"
-analysis_ms=$(awk '/FFT correlation/ { print $4 }' "$work/analysis.txt")
+
 
 # measure SPEAKER...: one whole measurement's wall time in ms; its table is left in $work/out.
 measure() {
@@ -39,39 +41,50 @@ measure() {
 }
 
 echo
-echo "== the wall time of a whole measurement (report included), and the analysis's share"
+echo "== the wall time of a whole measurement (report included)"
 names=()
 specs=()
 for i in 1 2 3 4 5 6 7 8; do
     names+=("Speaker $i")
-    specs+=("Speaker $i@$((i * 25))")
+    specs+=("Speaker $i@$((i == 8 ? 1425 : i * 25))")
 done
 tests/wine/room.sh start "$room" "${specs[@]}"
 for count in 1 3 8; do
     wall=$(measure "${names[@]:0:count}")
-    awk -v n="$count" -v w="$wall" -v a="$analysis_ms" \
-        'BEGIN { printf "%d speaker(s): %6.1f s, analysis %.1f s (%.1f %%)\n", n, w / 1000, n * a / 1000, 100 * n * a / w }'
+    awk -v n="$count" -v w="$wall" 'BEGIN { printf "%d speaker(s): %6.1f s\n", n, w / 1000 }'
 done
 tests/wine/room.sh stop "$room"
 
-echo
-echo "== the accuracy over $runs runs: offsets from Desk Speakers (the room: Kitchen 75 ms, Bluetooth Speaker 210 ms)"
-tests/wine/room.sh start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
-: >"$work/offsets"
-for run in $(seq "$runs"); do
-    measure "Desk Speakers" "Kitchen" "Bluetooth Speaker" >/dev/null
-    kitchen=$(awk -F '  +' '$1 == "Kitchen" { print $3 }' "$work/out")
-    bluetooth=$(awk -F '  +' '$1 == "Bluetooth Speaker" { print $3 }' "$work/out")
-    echo "run $run: Kitchen $kitchen ms, Bluetooth Speaker $bluetooth ms"
-    echo "$kitchen $bluetooth" >>"$work/offsets"
+# The room: offsets from Desk Speakers and clocks against its.
+room_specs=("Desk Speakers@20" "Kitchen@95/drift=-300" "Bluetooth Speaker@1420/drift=150")
+for blocks in 1 5; do
+    echo
+    echo "== the accuracy over $runs runs in a room of $blocks ms blocks (Kitchen 75 ms, -300 ppm;" \
+        "Bluetooth Speaker 1400 ms, +150 ppm)"
+    : >"$work/figures"
+    for run in $(seq "$runs"); do
+        # A new room each time: a drifting speaker's delay moves from its first sound on.
+        tests/wine/room.sh start "$room" $([ "$blocks" = 5 ] && echo --coarse) "${room_specs[@]}"
+        measure "Desk Speakers" "Kitchen" "Bluetooth Speaker" >/dev/null
+        tests/wine/room.sh stop "$room"
+        figures=$(awk -F '  +' '{ sub(/\r$/, "") }
+            $1 == "Kitchen" { k = $3; kd = $7 } $1 == "Bluetooth Speaker" { b = $3; bd = $7 }
+            END { gsub(/\+/, "", kd); gsub(/\+/, "", bd); print k, b, kd, bd }' "$work/out")
+        echo "run $run: Kitchen, Bluetooth Speaker: offsets and drifts $figures"
+        echo "$figures" >>"$work/figures"
+    done
+    column=0
+    for what in "Kitchen offset ms:75" "Bluetooth Speaker offset ms:1400" \
+        "Kitchen drift ppm:-300" "Bluetooth Speaker drift ppm:150"; do
+        column=$((column + 1))
+        sort -g -k"$column" "$work/figures" | awk -v c="$column" -v what="${what%:*}" -v room="${what##*:}" '
+            $c ~ /^-?[0-9.]+$/ { v[++n] = $c } END {
+                if (n == 0) { printf "%s: no figure\n", what; exit }
+                m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+                printf "%s: median %.1f (min-max %.1f to %.1f; the room %s), %d of %d runs gave a figure\n",
+                    what, m, v[1], v[n], room, n, NR }'
+    done
+    awk '{ off += ($1 == "" || $1 - 75 > 5 || 75 - $1 > 5) + ($2 == "" || $2 - 1400 > 5 || 1400 - $2 > 5)
+           drift += ($3 !~ /^-?[0-9]/ || $3 + 300 > 10 || -300 - $3 > 10) + ($4 !~ /^-?[0-9]/ || $4 - 150 > 10 || 150 - $4 > 10) }
+        END { printf "offsets beyond 5 ms or missing: %d of %d; drifts beyond 10 ppm or missing: %d of %d\n", off, 2 * NR, drift, 2 * NR }' "$work/figures"
 done
-for column in 1 2; do
-    sort -n -k"$column" "$work/offsets" | awk -v c="$column" -v room=$([ "$column" = 1 ] && echo 75 || echo 210) '
-        { v[NR] = $c } END {
-            m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            printf "%s: median %.1f ms (min-max %.1f-%.1f), error of the median %+.1f ms, worst %+.1f ms\n",
-                c == 1 ? "Kitchen" : "Bluetooth Speaker", m, v[1], v[NR], m - room,
-                (v[NR] - room > room - v[1]) ? v[NR] - room : v[1] - room }'
-done
-awk '{ off += ($1 - 75 > 5 || 75 - $1 > 5) + ($2 - 210 > 5 || 210 - $2 > 5) }
-    END { printf "offsets more than 5 ms from the room'"'"'s: %d of %d\n", off, 2 * NR }' "$work/offsets"

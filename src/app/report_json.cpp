@@ -53,28 +53,30 @@ ordered_json endpoint_json(const diagnostics::AudioEndpointName& endpoint) {
 }
 
 ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
+    const auto number = [](const std::optional<double>& value, double steps) {
+        return value ? ordered_json(rounded(*value, steps)) : ordered_json(nullptr);
+    };
     ordered_json object;
     object["microphone"] = endpoint_json(sync.microphone);
     object["speakers"] = ordered_json::array();
-    for (std::size_t i = 0; i < sync.speakers.size(); ++i) {
-        const diagnostics::SpeakerMeasurement& speaker = sync.speakers[i];
+    for (const diagnostics::SpeakerMeasurement& speaker : sync.speakers) {
         const bool heard = speaker.heard();
         ordered_json row = endpoint_json(speaker.speaker);
         row["heard"] = heard;
-        const std::optional<double> offset =
-            i < sync.plan.offset_ms.size() ? sync.plan.offset_ms[i] : std::nullopt;
-        row["offset_ms"] = offset ? ordered_json(rounded(*offset, 10)) : nullptr;
+        row["offset_ms"] = number(speaker.offset_ms, 10);
         row["spread_ms"] = heard ? ordered_json(rounded(speaker.timing.spread_ms, 10)) : nullptr;
         row["confidence"] = heard ? ordered_json(rounded(speaker.timing.confidence, 100)) : nullptr;
-        const std::optional<double> add =
-            i < sync.plan.add_ms.size() ? sync.plan.add_ms[i] : std::nullopt;
-        row["add_ms"] = add ? ordered_json(rounded(*add, 10)) : nullptr;
+        row["add_ms"] = number(speaker.add_ms, 10);
+        row["drift_ppm"] = number(speaker.drift_ppm, 10);
         row["disturbed"] = speaker.disturbed;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
+        row["reason"] = speaker.error.empty() && !speaker.disturbed && !heard
+                            ? ordered_json(diagnostics::not_heard_reason)
+                            : ordered_json(nullptr);
         object["speakers"].push_back(std::move(row));
     }
-    object["spread_ms"] =
-        sync.plan.spread_ms ? ordered_json(rounded(*sync.plan.spread_ms, 10)) : nullptr;
+    object["spread_ms"] = number(sync.spread_ms, 10);
+    object["ten_ms_apart_after_s"] = number(sync.ten_ms_apart_after_s, 1);
     return object;
 }
 

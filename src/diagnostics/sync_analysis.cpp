@@ -6,13 +6,15 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <random>
+#include <utility>
 
 namespace diagnostics {
 
 namespace {
 
-constexpr double sweep_start_hz = 300;
-constexpr double sweep_end_hz = 8000;
+constexpr double lowest_hz = 300;
+constexpr double highest_hz = 8000;
 constexpr double fade_share = 0.1; // of the signal, at each end
 
 // The smallest size from `size` on whose only prime factors are 2, 3 and 5, which the FFT
@@ -51,22 +53,55 @@ std::optional<double> clock_origin(std::span<const ClockReading> readings, doubl
 }
 
 double test_signal_top_hz(unsigned microphone_rate) {
-    return std::min(sweep_end_hz, 0.45 * microphone_rate);
+    return std::min(highest_hz, 0.45 * microphone_rate);
 }
 
-std::vector<float> test_signal(unsigned sample_rate, double top_hz) {
+std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double top_hz) {
     const auto count = static_cast<std::size_t>(std::lround(test_signal_seconds * sample_rate));
-    std::vector<float> signal(count);
-    const double rate = sample_rate;
-    const double sweep_rate = (top_hz - sweep_start_hz) / test_signal_seconds;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(i) / rate;
-        const double phase = 2 * std::numbers::pi * (sweep_start_hz * t + sweep_rate * t * t / 2);
-        // Raised-cosine fades, so the sweep starts and ends without a click.
+    if (count < 2) {
+        return std::vector<float>(count, 0.0f);
+    }
+    // Tones on the grid that repeats once in the signal's length (5 Hz), each at a phase drawn
+    // from the code. Drawn from the generator's raw output: its sequence is fixed by the
+    // standard, where the distributions' are not.
+    std::mt19937 draw(code * 2654435761u + 0x9e3779b9u);
+    const auto spectrum_size = count / 2 + 1;
+    std::vector<std::complex<double>> spectrum(spectrum_size);
+    const double grid_hz = 1 / test_signal_seconds;
+    const double bin_hz = static_cast<double>(sample_rate) / static_cast<double>(count);
+    for (auto tone = static_cast<std::size_t>(std::ceil(lowest_hz / grid_hz));
+         static_cast<double>(tone) * grid_hz <= top_hz; ++tone) {
+        const double phase = 2 * std::numbers::pi * static_cast<double>(draw()) / 4294967296.0;
+        // At an odd rate the grid falls between the transform's bins: the nearest one.
+        const auto bin =
+            static_cast<std::size_t>(std::lround(static_cast<double>(tone) * grid_hz / bin_hz));
+        if (bin > 0 && bin < spectrum_size - 1) {
+            spectrum[bin] = std::polar(1.0, phase);
+        }
+    }
+    Eigen::FFT<double> fft;
+    fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
+    std::vector<double> noise;
+    fft.inv(noise, spectrum, count);
+
+    // The level: noise peaks at about four times its RMS, so it is brought to half the peak
+    // level in RMS and its peaks rounded off below the peak level, for as much sound as a
+    // sweep of that peak. Then raised-cosine fades, so that it starts and ends without a click.
+    double square_sum = 0;
+    for (const double sample : noise) {
+        square_sum += sample * sample;
+    }
+    const double rms = std::sqrt(square_sum / static_cast<double>(count));
+    std::vector<float> signal(count, 0.0f);
+    for (std::size_t i = 0; i < count && rms > 0; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
         const double edge =
             std::min(t, test_signal_seconds - t) / (fade_share * test_signal_seconds);
-        const double envelope = edge >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * edge);
-        signal[i] = static_cast<float>(test_signal_peak * envelope * std::sin(phase));
+        const double fade =
+            edge >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * std::max(edge, 0.0));
+        const double level = test_signal_peak / 2 * noise[i] / rms;
+        signal[i] =
+            static_cast<float>(fade * test_signal_peak * std::tanh(level / test_signal_peak));
     }
     return signal;
 }
@@ -150,25 +185,37 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
             strongest = lag;
         }
     }
-    // The correlation's own noise, away from the strongest peak and its side lobes: in a noisy
-    // room the stretch matches the signal poorly, but no noise alone peaks many times its RMS.
-    double square_sum = 0;
-    std::size_t counted = 0;
+    // The correlation's own noise around a lag (the signal's length either side, twice over,
+    // but not the peak there): in a noisy room the stretch matches the signal poorly, but no
+    // noise alone peaks many times its RMS, and neither do other test sounds, whose correlation
+    // with this one is noise too. Taken near the lag, since a recording that is silent but for
+    // a few sounds would dilute it far from them.
+    std::vector<double> square_sums(raw.size() + 1, 0.0);
     for (std::size_t lag = 0; lag < raw.size(); ++lag) {
-        const std::size_t distance = lag > strongest ? lag - strongest : strongest - lag;
-        if (distance > signal.size()) {
-            square_sum += raw[lag] * raw[lag];
-            ++counted;
-        }
+        square_sums[lag + 1] = square_sums[lag] + raw[lag] * raw[lag];
     }
-    const double noise_floor =
-        counted > 0 ? std::sqrt(square_sum / static_cast<double>(counted)) : 0.0;
+    const std::size_t reach = 2 * signal.size();
+    const auto noise_around = [&](std::size_t lag) {
+        const auto sum = [&](std::size_t half) {
+            const std::size_t from = lag > half ? lag - half : 0;
+            const std::size_t to = std::min(raw.size(), lag + half + 1);
+            return std::pair(square_sums[to] - square_sums[from], to - from);
+        };
+        const auto [all, all_count] = sum(reach);
+        const auto [peak, peak_count] = sum(guard);
+        const std::size_t count = all_count - peak_count;
+        return count > 0 ? std::sqrt(std::max(0.0, all - peak) / static_cast<double>(count)) : 0.0;
+    };
+    // Peaks that stand out of the noise around them; the first that reaches direct_fraction of
+    // the strongest such peak is the direct sound.
+    const auto stands_out = [&](std::size_t lag) {
+        return strength(lag) >= heard_above_noise * noise_around(lag);
+    };
 
     std::size_t first = strongest;
-    const double direct_floor =
-        std::max(direct_fraction * strength(strongest), heard_above_noise * noise_floor);
+    const double direct_floor = direct_fraction * strength(strongest);
     for (std::size_t lag = 0; lag + guard < strongest; ++lag) {
-        if (strength(lag) >= direct_floor) {
+        if (strength(lag) >= direct_floor && stands_out(lag)) {
             // The top of that peak.
             first = lag;
             for (std::size_t next = lag + 1; next <= lag + guard && next < raw.size(); ++next) {
@@ -182,9 +229,20 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
 
     Arrival arrival;
     arrival.lag = first;
+    arrival.position = static_cast<double>(first);
+    if (first > 0 && first + 1 < raw.size()) {
+        // The top of the parabola through the peak and its neighbours.
+        const double left = strength(first - 1);
+        const double top = strength(first);
+        const double right = strength(first + 1);
+        const double curve = left - 2 * top + right;
+        if (curve < 0) {
+            arrival.position += std::clamp(0.5 * (left - right) / curve, -0.5, 0.5);
+        }
+    }
     arrival.correlation = normalised[first];
-    arrival.heard = strength(first) > 0 && (arrival.correlation >= heard_correlation ||
-                                            strength(first) >= heard_above_noise * noise_floor);
+    arrival.heard =
+        strength(first) > 0 && (arrival.correlation >= heard_correlation || stands_out(first));
 
     // Doubt: anything as strong before the arrival (noise, another sound), and a direct sound
     // much weaker than its echo.
@@ -198,6 +256,69 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
         strength(strongest) > 0 ? std::min(1.0, 2 * peak / strength(strongest)) : 0.0;
     arrival.confidence = clear * direct_share;
     return arrival;
+}
+
+double clock_lateness(std::span<const ClockReading> readings, double origin, double until) {
+    double lateness = 0;
+    for (const ClockReading& reading : readings) {
+        if (reading.played > 0 && reading.played <= until) {
+            lateness = std::max(lateness, reading.at - reading.played - origin);
+        }
+    }
+    return lateness;
+}
+
+ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate,
+                       unsigned microphone_rate) {
+    ClockDrift drift;
+    if (sounds.size() < 2 || speaker_rate == 0 || microphone_rate == 0) {
+        return drift;
+    }
+    // A clock runs at one rate: every stretch between two sounds is heard at the same rate,
+    // within the time the sounds are found to. A stretch that differs by more holds a jump,
+    // which a line through all of them would take for drift.
+    std::vector<double> rates;
+    for (std::size_t i = 1; i < sounds.size(); ++i) {
+        const double played = sounds[i].played_frame - sounds[i - 1].played_frame;
+        if (played <= 0) {
+            drift.jumped = true;
+            return drift;
+        }
+        rates.push_back((sounds[i].heard_sample - sounds[i - 1].heard_sample) / played);
+    }
+    const double typical = median(rates);
+    for (std::size_t i = 1; i < sounds.size(); ++i) {
+        const double played = sounds[i].played_frame - sounds[i - 1].played_frame;
+        const double heard = sounds[i].heard_sample - sounds[i - 1].heard_sample;
+        if (std::abs(heard - typical * played) > drift_jump_seconds * microphone_rate) {
+            drift.jumped = true;
+            return drift;
+        }
+    }
+    // The rate over the whole span, from a line through every sound.
+    double mean_played = 0;
+    double mean_heard = 0;
+    for (const HeardSound& sound : sounds) {
+        mean_played += sound.played_frame;
+        mean_heard += sound.heard_sample;
+    }
+    mean_played /= static_cast<double>(sounds.size());
+    mean_heard /= static_cast<double>(sounds.size());
+    double covariance = 0;
+    double variance = 0;
+    for (const HeardSound& sound : sounds) {
+        covariance += (sound.played_frame - mean_played) * (sound.heard_sample - mean_heard);
+        variance += (sound.played_frame - mean_played) * (sound.played_frame - mean_played);
+    }
+    const double slope = covariance / variance; // microphone samples per speaker frame
+    if (slope <= 0) {
+        drift.jumped = true;
+        return drift;
+    }
+    // A fast clock plays each frame in less time: its sounds land fewer samples apart.
+    const double nominal = static_cast<double>(microphone_rate) / speaker_rate;
+    drift.ppm = (nominal / slope - 1) * 1e6;
+    return drift;
 }
 
 SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_ms,
@@ -219,32 +340,10 @@ SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_
     timing.spread_ms = *largest - *smallest;
     timing.delay_ms = median(delays);
     timing.confidence = median(heard_confidences);
+    timing.inconsistent = std::ranges::count_if(delays, [&](double delay) {
+                              return std::abs(delay - timing.delay_ms) > repetition_tolerance_ms;
+                          }) > 1;
     return timing;
-}
-
-SyncPlan plan_sync(std::span<const SpeakerTiming> speakers) {
-    SyncPlan plan;
-    plan.offset_ms.resize(speakers.size());
-    plan.add_ms.resize(speakers.size());
-    std::optional<double> earliest;
-    std::optional<double> latest;
-    for (const SpeakerTiming& speaker : speakers) {
-        if (speaker.heard) {
-            earliest = std::min(earliest.value_or(speaker.delay_ms), speaker.delay_ms);
-            latest = std::max(latest.value_or(speaker.delay_ms), speaker.delay_ms);
-        }
-    }
-    if (!earliest) {
-        return plan;
-    }
-    for (std::size_t i = 0; i < speakers.size(); ++i) {
-        if (speakers[i].heard) {
-            plan.offset_ms[i] = speakers[i].delay_ms - *earliest;
-            plan.add_ms[i] = *latest - speakers[i].delay_ms;
-        }
-    }
-    plan.spread_ms = *latest - *earliest;
-    return plan;
 }
 
 } // namespace diagnostics

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -11,22 +12,25 @@
 
 namespace diagnostics {
 
-// The test signal: a sweep from 300 Hz to 8 kHz (or the top that the microphone can carry), shaped
-// by a raised-cosine envelope, at a modest level (peak 0.1, -20 dBFS). A sweep is defined in time
-// rather than per sample, so the one played at the speaker's rate is the one looked for at the
-// microphone's.
-inline constexpr double test_signal_seconds = 0.1;
+// The test signal: a fifth of a second of noise from 300 Hz to 8 kHz (or the top that the
+// microphone can carry), its own for every `code`, so that speakers playing at once, and each
+// one's repetitions, are told apart (the correlation of two codes is a few hundredths of a code's
+// with itself). Shaped by raised-cosine fades, at a modest level (peak under 0.1, -20 dBFS). A code
+// is a sum of tones on a 5 Hz grid with phases drawn from the code, defined in time rather than per
+// sample, so the one played at the speaker's rate is the one looked for at the microphone's.
+inline constexpr double test_signal_seconds = 0.2;
 inline constexpr float test_signal_peak = 0.1f;
-std::vector<float> test_signal(unsigned sample_rate, double top_hz = 8000);
+std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double top_hz = 8000);
 
-// How high the sweep may go for a microphone that records at this rate: 8 kHz, or less where
-// the microphone cannot carry it (below 45 % of its rate, short of the Nyquist frequency).
+// How high the test signal may go for a microphone that records at this rate: 8 kHz, or less
+// where the microphone cannot carry it (below 45 % of its rate, short of the Nyquist frequency).
 double test_signal_top_hz(unsigned microphone_rate);
 
 // Where a signal begins in a recording.
 struct Arrival {
     bool heard = false;
     std::size_t lag = 0;    // samples from the recording's start to the signal's start
+    double position = 0;    // the same between samples: the peak's top, by a parabola
     double correlation = 0; // normalised correlation there, 0 to 1
     // 0 to 1: 1 - the strongest peak before the arrival / the arrival's, so noise or another
     // sound before it lowers it; lowered too where the direct sound is under half as strong as
@@ -39,7 +43,7 @@ struct Arrival {
 inline constexpr double direct_fraction = 0.25;
 
 // A normalised correlation at least this high counts as heard; so does a peak at least this many
-// times the RMS of the correlation away from it (pure noise peaks at about 5).
+// times the RMS of the correlation around it (pure noise peaks at about 5).
 inline constexpr double heard_correlation = 0.3;
 inline constexpr double heard_above_noise = 12;
 
@@ -73,24 +77,51 @@ struct ClockReading {
 // counts.
 std::optional<double> clock_origin(std::span<const ClockReading> readings, double until);
 
+// How far behind its origin the speaker's clock fell at most over the readings up to `until`, in
+// seconds: a stream that ran dry (an underflow, the program or the system held up) stops its
+// clock while the sound waits, and everything it plays after comes that much late.
+double clock_lateness(std::span<const ClockReading> readings, double origin, double until);
+// A stream whose clock fell further behind than this played its sounds late: a stepping clock
+// like Wine's lies up to a period (10 ms) behind its tightest bound, and, steered to the sound
+// server's time, now and then some tens of ms more without its sound moving as far. A stream
+// held up for less is caught by its sounds disagreeing with the other rounds'.
+inline constexpr double held_up_seconds = 0.06;
+
+// One test sound of a continuous stream: the frame of the stream where it began, and the sample
+// of the recording where it was heard.
+struct HeardSound {
+    double played_frame = 0;
+    double heard_sample = 0;
+};
+
+// How fast a speaker's clock runs against the microphone's, in ppm (positive where it runs fast,
+// so that its sounds come closer together), from the line fitted through where its sounds were
+// played and heard. Nothing from fewer than two sounds; `jumped` where the stretch between two
+// of them is heard more than drift_jump_seconds longer or shorter than the others' rate gives:
+// something held the stream up or lost part of the recording, and its sounds are not on one
+// clock.
+struct ClockDrift {
+    std::optional<double> ppm;
+    bool jumped = false;
+};
+ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate,
+                       unsigned microphone_rate);
+inline constexpr double drift_jump_seconds = 0.0005;
+
 // One speaker over its repetitions: each one's delay in ms where it was heard.
 struct SpeakerTiming {
     bool heard = false;    // in more than half the repetitions
     double delay_ms = 0;   // the median of the heard repetitions
     double spread_ms = 0;  // the largest minus the smallest heard delay
     double confidence = 0; // the median confidence of the heard repetitions
+    // More than one heard repetition lies further than repetition_tolerance_ms from the median:
+    // the repetitions disagree, and no figure of them is to be trusted.
+    bool inconsistent = false;
 };
+// Wine's stream starts land within about 10 ms of their clocks; a repetition further from the
+// others' median was held up.
+inline constexpr double repetition_tolerance_ms = 15;
 SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_ms,
                                   std::span<const double> confidences);
-
-// The speakers together: each heard one's offset from the earliest, the delay to add to it so
-// that it is heard with the latest, and how far the earliest and the latest lie apart (none
-// where no speaker was heard).
-struct SyncPlan {
-    std::vector<std::optional<double>> offset_ms;
-    std::vector<std::optional<double>> add_ms;
-    std::optional<double> spread_ms;
-};
-SyncPlan plan_sync(std::span<const SpeakerTiming> speakers);
 
 } // namespace diagnostics

@@ -28,12 +28,24 @@ struct SyncEndpoints {
     std::optional<AudioEndpointName> default_capture;
 };
 
+// One speaker: what was measured of it, and what that means beside the others (plan_sync).
 struct SpeakerMeasurement {
     AudioEndpointName speaker;
     SpeakerTiming timing;
     std::string error; // why the speaker could not be measured; empty when it was
-    // The recording lost part of its sound again and again: no figure is trusted.
+    // Something held its sound up or lost part of the recording again and again, or its
+    // repetitions disagree: no figure is trusted.
     bool disturbed = false;
+    // How fast its clock runs against the microphone's, in ppm; none where its sounds were not
+    // all heard on one clock.
+    std::optional<double> clock_ppm{};
+
+    // Beside the others: how much later than the earliest speaker it is heard, the delay that
+    // brings it together with the latest, and how fast its clock runs against the earliest
+    // speaker's (ppm; positive where it runs fast, so it is heard earlier and earlier).
+    std::optional<double> offset_ms{};
+    std::optional<double> add_ms{};
+    std::optional<double> drift_ppm{};
 
     bool heard() const { return error.empty() && !disturbed && timing.heard; }
 };
@@ -41,14 +53,24 @@ struct SpeakerMeasurement {
 struct SyncMeasurement {
     AudioEndpointName microphone;
     std::vector<SpeakerMeasurement> speakers;
-    SyncPlan plan;
+    // How far the earliest and the latest speaker lie apart; none where nobody was heard.
+    std::optional<double> spread_ms;
+    // Once aligned, how long until the speakers' clocks have taken two of them 10 ms apart, in
+    // seconds; none where fewer than two speakers' clocks were measured, or they keep exactly
+    // together.
+    std::optional<double> ten_ms_apart_after_s;
     // How loud the microphone heard the room before the first sound, in dBFS (RMS); none where
     // it recorded nothing then.
     std::optional<double> room_level_dbfs;
 };
 
-// How many times each speaker plays the test signal; the median of the repetitions counts.
-inline constexpr int sync_repetitions = 5;
+// Fills in what each speaker's figures mean beside the others': offsets from the earliest,
+// delays to the latest, drifts against the earliest speaker with a measured clock, and the
+// set's spread and time until 10 ms apart.
+void plan_sync(SyncMeasurement& measurement);
+
+// Speakers this far apart are heard as an echo.
+inline constexpr double audible_apart_ms = 10;
 
 // The endpoints named in `names` (each one with that name), or all of them where none is named;
 // nullopt for a name that none of them has. Chooses the speakers and the microphone.
@@ -57,12 +79,19 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names);
 
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,
-// spread of the repetitions, confidence, delay to add, or why it could not be measured), then the
-// spread between the earliest and the latest speaker.
+// spread of the repetitions, confidence, delay to add, clock drift, or why it could not be
+// measured), then how far the earliest and the latest speaker lie apart and the drift_summary.
 std::string sync_table(const SyncMeasurement& measurement);
+
+// What the speakers' clocks mean for keeping them together, in one or two lines: how long until
+// they are 10 ms apart once aligned, and what to do about it. Empty where it cannot be told.
+std::string drift_summary(const SyncMeasurement& measurement);
 
 // What is said on standard error before the first sound.
 std::string sync_announcement(std::size_t speakers, const std::string& microphone);
+
+// Why a speaker has no figures though it played: nothing of it came within the hearing range.
+inline constexpr const char* not_heard_reason = "not heard within 3 s of its sound";
 
 // Names in the table and in error lines take at most this many columns.
 inline constexpr std::size_t sync_name_columns = 40;
@@ -97,13 +126,13 @@ std::optional<double> level_dbfs(std::span<const float> samples);
 // The active outputs and captures. Throws where the system cannot list them.
 SyncEndpoints list_sync_endpoints();
 
-// Plays the test signal on each speaker in turn, sync_repetitions times, and records it with the
-// microphone (sound starts only after `announce` has been called). A speaker that cannot be
-// opened gets its own error; the others are still measured. A repetition whose sound the
-// recording lost part of (a gap, a discontinuity, a bad time stamp) is played again, and a
-// speaker where that keeps happening is disturbed. Checks `stop` between and within repetitions
-// and then ends every stream at once, returning what was measured. Throws where the microphone
-// cannot record, at the start or part-way.
+// Plays the test sounds on every speaker at once, in the rounds of sync_schedule, and records them
+// with the microphone (sound starts only after `announce` has been called). A speaker that
+// cannot be opened gets its own error; the others are still measured. A round whose sound
+// something disturbed (a gap, a discontinuity or a bad time stamp in the recording, a stream
+// that ran dry) is played again, and a speaker where that keeps happening is disturbed. Checks
+// `stop` all along and then ends every stream at once, returning what was measured. Throws where
+// the microphone cannot record, at the start or part-way.
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
                              const AudioEndpointName& microphone,
                              const std::function<void()>& announce, const std::atomic<bool>& stop);

@@ -11,12 +11,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <span>
 #include <thread>
 
 #include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/audio_enumerator_windows.h"
 #include "diagnostics/probe_error.h"
+#include "diagnostics/sync_hearing.h"
+#include "diagnostics/sync_schedule.h"
 #include "diagnostics/sync_timeline.h"
 #include "win32/com.h"
 #include "win32/owners.h"
@@ -36,19 +40,13 @@ using namespace std::chrono_literals;
 
 constexpr REFERENCE_TIME stream_buffer = 10'000'000; // one second, in 100-ns units
 constexpr double hundred_ns = 1e-7;
-constexpr double lead_seconds = 0.05; // silence before the sweep, so that it is played whole
-// How long each repetition listens after the speaker starts: the sweep and a delay of up to
-// about 600 ms (a Bluetooth speaker is 100-250 ms behind a wired one).
-constexpr auto listen_time = 750ms;
-// A sweep heard in a capture stream's first moments lands off the timeline that the rest share
-// (by about 10 ms under Wine), so the microphone records this long before the first sound.
-constexpr auto settle_time = 200ms;
-// The speaker's clock is read every millisecond while the sweep plays; afterwards the
-// microphone's packets are taken every few.
-constexpr auto sweep_poll = 1ms;
-constexpr auto listen_poll = 5ms;
-// How many repetitions a speaker may play again where the recording lost part of one.
-constexpr int extra_repetitions = 2;
+// The loop's step: the streams' clocks are read at every step while they play their lead (the
+// tightest reading just after a step of the clock tells when a stream began); their buffers
+// are topped up and later readings taken every few steps.
+constexpr auto step = std::chrono::milliseconds(1);
+constexpr int steps_between_top_ups = 5;
+// A stream whose clock has not reached its end this long after it should have is ended.
+constexpr double overrun_seconds = 1.0;
 
 enum class SampleKind { float32, int16, int32 };
 
@@ -276,15 +274,6 @@ class Listener {
         }
     }
 
-    // Records for a while without playing anything.
-    void listen_for(Clock::duration time, const std::atomic<bool>& stop) {
-        const Clock::time_point began = Clock::now();
-        while (Clock::now() - began < time && !stop) {
-            pause(listen_poll);
-            drain();
-        }
-    }
-
     // Waits about this long, also on Windows, where a plain sleep lasts a timer tick (15.6 ms
     // unless some program asks for finer ones): a high-resolution waitable timer (Windows 10
     // 1803 and later) does not. Elsewhere a plain sleep.
@@ -320,109 +309,124 @@ class Listener {
         CreateWaitableTimerExW(nullptr, nullptr, high_resolution, TIMER_ALL_ACCESS)};
 };
 
-// Plays the sweep once on the speaker while the listener records; gives when the sweep began
-// to play, on the performance counter in seconds, as the speaker's clock tells it.
-std::optional<double> play_once(IMMDevice* speaker, Listener& listener, const std::string& failure,
-                                const std::atomic<bool>& stop) {
-    Stream render(speaker, failure);
-    ComPtr<IAudioRenderClient> renderer;
-    check(render.client()->GetService(IID_PPV_ARGS(&renderer)), failure);
-    ComPtr<IAudioClock> clock;
-    check(render.client()->GetService(IID_PPV_ARGS(&clock)), failure);
-    UINT64 frequency = 0;
-    check(clock->GetFrequency(&frequency), failure);
-
-    // The whole sound goes into the buffer before the stream starts. Silence after the sweep
-    // fills it, so that the stream plays on steadily for the whole listening time instead of
-    // running dry once the sound has played.
-    const std::vector<float> sweep =
-        test_signal(render.rate(), test_signal_top_hz(listener.rate()));
-    const auto lead = static_cast<UINT32>(std::lround(lead_seconds * render.rate()));
-    UINT32 frames = 0;
-    check(render.client()->GetBufferSize(&frames), failure);
-    if (frames < lead + sweep.size()) {
-        throw ProbeError("The speaker's buffer is too short for the test sound.");
-    }
-    BYTE* data = nullptr;
-    check(renderer->GetBuffer(frames, &data), failure);
-    const WAVEFORMATEX& out = render.format();
-    for (UINT32 frame = 0; frame < frames; ++frame) {
-        const float value = frame >= lead && frame - lead < sweep.size() ? sweep[frame - lead] : 0;
-        for (WORD channel = 0; channel < out.nChannels; ++channel) {
-            write_sample(data + frame * out.nBlockAlign + channel * (out.wBitsPerSample / 8),
-                         render.kind(), value);
+// One stream of one round on one speaker: its whole sound written ahead as it plays, and its
+// clock read while it plays.
+class SpeakerStream {
+  public:
+    SpeakerStream(IMMDevice* device, std::string failure, std::size_t speaker,
+                  const ScheduledStream& plan, double top_hz)
+        : failure_(std::move(failure)), stream_(device, failure_) {
+        check(stream_.client()->GetService(IID_PPV_ARGS(&renderer_)), failure_);
+        check(stream_.client()->GetService(IID_PPV_ARGS(&clock_)), failure_);
+        check(stream_.client()->GetBufferSize(&buffer_frames_), failure_);
+        check(clock_->GetFrequency(&frequency_), failure_);
+        played_.speaker = speaker;
+        played_.round = plan.round;
+        played_.rate = stream_.rate();
+        const double rate = stream_.rate();
+        program_.assign(static_cast<std::size_t>(std::lround(plan.length * rate)), 0.0f);
+        for (std::size_t sound = 0; sound < plan.sounds_at.size(); ++sound) {
+            const auto at = static_cast<std::size_t>(std::lround(plan.sounds_at[sound] * rate));
+            const std::vector<float> code =
+                test_signal(stream_.rate(), sound_code(speaker, plan.round, sound), top_hz);
+            for (std::size_t i = 0; i < code.size() && at + i < program_.size(); ++i) {
+                program_[at + i] = code[i];
+            }
+            played_.sound_frames.push_back(at);
         }
+        lead_ = plan.sounds_at.front();
+        sounds_end_ = plan.sounds_at.back() + test_signal_seconds;
+        length_ = plan.length;
+        top_up(); // the buffer full before the stream starts, so it starts steadily
+        stream_.start(failure_);
+        started_ = Clock::now();
     }
-    check(renderer->ReleaseBuffer(frames, 0), failure);
 
-    // Read often while the sweep plays: only those readings tell when it began (clock_origin).
-    const double sweep_end = lead_seconds + test_signal_seconds;
-    std::vector<ClockReading> readings;
-    render.start(failure);
-    const Clock::time_point began = Clock::now();
-    bool sweep_played = false;
-    while (!sweep_played && Clock::now() - began < listen_time && !stop) {
-        listener.pause(sweep_poll);
-        listener.drain();
+    // Tops the buffer up (every few calls) and reads the clock (always during the lead, where
+    // each reading may tighten the origin; then with the top-ups).
+    void tend() {
+        const bool top = ++calls_ % steps_between_top_ups == 0;
+        if (top) {
+            top_up();
+        }
+        if (!top && !readings_.empty() && readings_.back().played > lead_) {
+            return;
+        }
         UINT64 position = 0;
         UINT64 counter = 0;
         // S_FALSE is a reading that the system itself does not vouch for.
-        if (clock->GetPosition(&position, &counter) == S_OK) {
-            const double played = static_cast<double>(position) / static_cast<double>(frequency);
-            readings.push_back({played, static_cast<double>(counter) * hundred_ns});
-            sweep_played = played > sweep_end;
+        const HRESULT read = clock_->GetPosition(&position, &counter);
+        if (FAILED(read)) {
+            throw ProbeError(win32::describe_failure(failure_, read));
+        }
+        if (read == S_OK) {
+            readings_.push_back({static_cast<double>(position) / static_cast<double>(frequency_),
+                                 static_cast<double>(counter) * hundred_ns});
         }
     }
-    listener.listen_for(listen_time - (Clock::now() - began), stop);
-    render.stop();
-    const std::optional<double> origin = clock_origin(readings, sweep_end);
-    if (stop || !origin) {
-        return std::nullopt;
-    }
-    return *origin + static_cast<double>(lead) / render.rate();
-}
 
-struct Repetition {
-    std::optional<double> delay_ms;
-    double confidence = 0;
+    // Whether it has played all of its sound, or should have long since.
+    bool finished() const {
+        const double since = std::chrono::duration<double>(Clock::now() - started_).count();
+        return (!readings_.empty() && readings_.back().played >= length_) ||
+               since > length_ + overrun_seconds;
+    }
+
+    // What the measurement keeps of it once it has ended.
+    PlayedStream played() const {
+        PlayedStream result = played_;
+        result.origin = clock_origin(readings_, lead_);
+        result.held_up = ran_dry_ || !result.origin ||
+                         clock_lateness(readings_, *result.origin, sounds_end_) > held_up_seconds;
+        return result;
+    }
+
+  private:
+    void top_up() {
+        UINT32 padding = 0;
+        const HRESULT got = stream_.client()->GetCurrentPadding(&padding);
+        if (FAILED(got)) {
+            throw ProbeError(win32::describe_failure(failure_, got));
+        }
+        if (padding == 0 && written_ > 0 && written_ < program_.size()) {
+            ran_dry_ = true; // its sound waited while the device played silence
+        }
+        const UINT32 frames = buffer_frames_ - padding;
+        if (frames == 0) {
+            return;
+        }
+        BYTE* data = nullptr;
+        check(renderer_->GetBuffer(frames, &data), failure_);
+        const WAVEFORMATEX& out = stream_.format();
+        const WORD sample_bytes = out.wBitsPerSample / 8;
+        for (UINT32 frame = 0; frame < frames; ++frame, ++written_) {
+            // After its sound, silence: the stream plays on steadily until it is ended.
+            const float value = written_ < program_.size() ? program_[written_] : 0.0f;
+            for (WORD channel = 0; channel < out.nChannels; ++channel) {
+                write_sample(data + frame * out.nBlockAlign + channel * sample_bytes,
+                             stream_.kind(), value);
+            }
+        }
+        check(renderer_->ReleaseBuffer(frames, 0), failure_);
+    }
+
+    std::string failure_;
+    Stream stream_;
+    ComPtr<IAudioRenderClient> renderer_;
+    ComPtr<IAudioClock> clock_;
+    UINT32 buffer_frames_ = 0;
+    UINT64 frequency_ = 0;
+    std::vector<float> program_;
+    std::size_t written_ = 0;
+    bool ran_dry_ = false;
+    double lead_ = 0;
+    double sounds_end_ = 0;
+    double length_ = 0;
+    Clock::time_point started_;
+    long calls_ = 0;
+    std::vector<ClockReading> readings_;
+    PlayedStream played_;
 };
-
-// The stretch of the recording in which one sweep that began to play at `played_at` can be
-// heard: from then to the end of its listening time. None before the recording has times.
-std::optional<SampleSpan> listening_window(const Listener& listener, double played_at) {
-    const CaptureTimeline& timeline = listener.timeline();
-    const std::optional<double> first = timeline.index_at(played_at);
-    const std::optional<double> last = timeline.index_at(
-        played_at + std::chrono::duration<double>(listen_time).count() - lead_seconds);
-    if (!first || !last) {
-        return std::nullopt;
-    }
-    const auto size = static_cast<double>(timeline.samples().size());
-    return SampleSpan{static_cast<std::size_t>(std::clamp(*first, 0.0, size)),
-                      static_cast<std::size_t>(std::clamp(*last, 0.0, size))};
-}
-
-// Finds one sweep in the listener's recording, in its listening window.
-Repetition find_repetition(const Listener& listener, double played_at) {
-    const std::optional<SampleSpan> window = listening_window(listener, played_at);
-    if (!window) {
-        return {};
-    }
-    const std::vector<float>& recorded = listener.timeline().samples();
-    const std::span<const float> heard(recorded.data() + window->begin,
-                                       window->end - window->begin);
-    const Arrival arrival = find_arrival(
-        heard, test_signal(listener.rate(), test_signal_top_hz(listener.rate())), listener.rate());
-    if (!arrival.heard) {
-        return {std::nullopt, arrival.confidence};
-    }
-    const std::optional<double> heard_at =
-        listener.timeline().time_of(static_cast<double>(window->begin + arrival.lag));
-    if (!heard_at) {
-        return {std::nullopt, arrival.confidence};
-    }
-    return {(*heard_at - played_at) * 1000.0, arrival.confidence};
-}
 
 // Throws, before any sound, where the microphone cannot serve (microphone_refusal).
 void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
@@ -481,6 +485,82 @@ SyncEndpoints list_sync_endpoints() {
     return endpoints;
 }
 
+namespace {
+
+// The speakers to play on, opened once; a speaker that fails gets its error and plays no more.
+struct Speaker {
+    ComPtr<IMMDevice> device;
+    std::string failure;
+    std::string error;
+};
+
+// Plays a schedule on the speakers that have no error and `take` it, while the listener
+// records, until the last sound can no longer be heard; adds what each stream played to
+// `played`. `room_level` is set from the recording before the first sound, where it is given.
+void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Speaker>& speakers,
+                   const std::vector<bool>& take, Listener& listener, double top_hz,
+                   std::vector<PlayedStream>& played, std::optional<double>* room_level,
+                   const std::atomic<bool>& stop) {
+    struct Live {
+        std::size_t speaker;
+        std::unique_ptr<SpeakerStream> stream;
+    };
+    std::vector<Live> live;
+    std::size_t next = 0; // the next scheduled stream to start
+    const Clock::time_point began = Clock::now();
+    const double end = schedule_seconds(schedule);
+    const auto fail = [&](std::size_t speaker, const std::exception& failure) {
+        speakers[speaker].error = failure.what();
+        std::erase_if(live, [&](const Live& stream) { return stream.speaker == speaker; });
+    };
+    for (;;) {
+        if (stop) {
+            return; // every stream ends as `live` goes
+        }
+        const double now = std::chrono::duration<double>(Clock::now() - began).count();
+        for (; next < schedule.size() && schedule[next].starts_at <= now; ++next) {
+            for (std::size_t speaker = 0; speaker < speakers.size(); ++speaker) {
+                if (!take[speaker] || !speakers[speaker].error.empty()) {
+                    continue;
+                }
+                try {
+                    live.push_back(
+                        {speaker, std::make_unique<SpeakerStream>(
+                                      speakers[speaker].device.Get(), speakers[speaker].failure,
+                                      speaker, schedule[next], top_hz)});
+                } catch (const std::exception& failure) {
+                    fail(speaker, failure);
+                }
+            }
+        }
+        listener.drain();
+        if (room_level != nullptr && now < stream_lead_seconds * 0.8) {
+            // Before the first sound: what the room sounds like by itself.
+            *room_level = level_dbfs(listener.timeline().samples());
+        }
+        for (std::size_t i = 0; i < live.size();) {
+            try {
+                live[i].stream->tend();
+                if (live[i].stream->finished()) {
+                    played.push_back(live[i].stream->played());
+                    live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+                    continue;
+                }
+            } catch (const std::exception& failure) {
+                fail(live[i].speaker, failure); // it and the speaker's other streams
+                continue;
+            }
+            ++i;
+        }
+        if (next == schedule.size() && live.empty() && now >= end) {
+            return;
+        }
+        listener.pause(step);
+    }
+}
+
+} // namespace
+
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
                              const AudioEndpointName& microphone,
                              const std::function<void()>& announce, const std::atomic<bool>& stop) {
@@ -494,66 +574,70 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     refuse_unfit_microphone(microphone_device.Get(), microphone);
     // A microphone that cannot record fails the whole measurement, before any sound.
     Listener listener(microphone_device.Get());
+    const double top_hz = test_signal_top_hz(listener.rate());
+
+    std::vector<Speaker> devices;
+    for (const AudioEndpointName& speaker : speakers) {
+        Speaker device;
+        device.failure = "Could not play on \"" + speaker.name + "\"";
+        try {
+            device.device = device_by_id(enumerator.Get(), speaker, "speaker");
+        } catch (const std::exception& failure) {
+            device.error = failure.what();
+        }
+        devices.push_back(std::move(device));
+    }
 
     SyncMeasurement measurement;
     measurement.microphone = microphone;
     announce();
-    listener.listen_for(settle_time, stop);
-    measurement.room_level_dbfs = level_dbfs(listener.timeline().samples()); // before any sound
-    std::vector<std::vector<double>> played(speakers.size());
-    for (std::size_t i = 0; i < speakers.size() && !stop; ++i) {
-        SpeakerMeasurement result;
-        result.speaker = speakers[i];
-        try {
-            const ComPtr<IMMDevice> device = device_by_id(enumerator.Get(), speakers[i], "speaker");
-            const std::string failure = "Could not play on \"" + speakers[i].name + "\"";
-            // A repetition that the recording lost part of is played again, a few times at most.
-            int disturbed = 0;
-            for (int repetition = 0; repetition < sync_repetitions && !stop; ++repetition) {
-                const std::optional<double> at = play_once(device.Get(), listener, failure, stop);
-                if (!at) {
-                    continue;
-                }
-                const std::optional<SampleSpan> window = listening_window(listener, *at);
-                if (window && listener.timeline().disturbed_within(*window)) {
-                    if (++disturbed > extra_repetitions) {
-                        result.disturbed = true;
-                        break;
-                    }
-                    --repetition;
-                    continue;
-                }
-                played[i].push_back(*at);
+    std::vector<PlayedStream> played;
+    play_schedule(sync_schedule(0, sync_rounds), devices, std::vector<bool>(devices.size(), true),
+                  listener, top_hz, played, &measurement.room_level_dbfs, stop);
+
+    // What each speaker's streams were heard as, on the one timeline of the whole recording.
+    const auto hear_all = [&] {
+        std::vector<SpeakerHearing> hearings;
+        for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
+            std::vector<PlayedStream> own;
+            std::ranges::copy_if(played, std::back_inserter(own), [&](const PlayedStream& stream) {
+                return stream.speaker == speaker;
+            });
+            hearings.push_back(hear_speaker(own, listener.timeline(), listener.rate(), top_hz));
+        }
+        return hearings;
+    };
+    std::vector<SpeakerHearing> hearings;
+    if (!stop) {
+        hearings = hear_all();
+        // Rounds that something disturbed are played again, once, for the speakers that lack them.
+        std::vector<bool> again(devices.size(), false);
+        for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
+            again[speaker] = devices[speaker].error.empty() &&
+                             undisturbed_rounds(hearings[speaker]) < rounds_needed;
+        }
+        if (std::ranges::find(again, true) != again.end()) {
+            play_schedule(sync_schedule(sync_rounds, extra_rounds), devices, again, listener,
+                          top_hz, played, nullptr, stop);
+            if (!stop) {
+                hearings = hear_all();
             }
-        } catch (const MicrophoneFailure&) {
-            throw; // the measurement's, not this speaker's
-        } catch (const std::exception& failure) {
-            result.error = failure.what();
+        }
+    }
+    listener.stop();
+    for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
+        SpeakerMeasurement result;
+        result.speaker = speakers[speaker];
+        result.error = devices[speaker].error;
+        if (!stop && result.error.empty()) {
+            conclude(result, hearings[speaker]);
         }
         measurement.speakers.push_back(std::move(result));
     }
-    listener.stop();
     if (stop) {
         return measurement; // stopped: the user wants nothing more, analysis included
     }
-
-    // Every sweep found on the one timeline of the whole recording.
-    std::vector<SpeakerTiming> timings;
-    for (std::size_t i = 0; i < measurement.speakers.size(); ++i) {
-        SpeakerMeasurement& result = measurement.speakers[i];
-        if (result.error.empty() && !result.disturbed) {
-            std::vector<std::optional<double>> delays;
-            std::vector<double> confidences;
-            for (const double at : played[i]) {
-                const Repetition heard = find_repetition(listener, at);
-                delays.push_back(heard.delay_ms);
-                confidences.push_back(heard.confidence);
-            }
-            result.timing = combine_repetitions(delays, confidences);
-        }
-        timings.push_back(result.timing);
-    }
-    measurement.plan = plan_sync(timings);
+    plan_sync(measurement);
     return measurement;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "diagnostics/sync_schedule.h"
 #include "diagnostics/terminal_text.h"
 
 namespace diagnostics {
@@ -14,6 +15,15 @@ namespace {
 std::string milliseconds(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", value);
+    return buffer;
+}
+
+std::string ppm(double value) {
+    if (std::abs(value) < 0.5) {
+        return "0";
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%+.0f", value);
     return buffer;
 }
 
@@ -49,9 +59,11 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
 
 std::string sync_table(const SyncMeasurement& measurement) {
     std::vector<std::vector<std::string>> rows = {
-        {"Speaker", "Heard", "Offset ms", "Spread ms", "Confidence", "Add ms"}};
-    for (std::size_t i = 0; i < measurement.speakers.size(); ++i) {
-        const SpeakerMeasurement& speaker = measurement.speakers[i];
+        {"Speaker", "Heard", "Offset ms", "Spread ms", "Confidence", "Add ms", "Drift ppm"}};
+    const auto shown = [](const std::optional<double>& value) {
+        return value ? milliseconds(*value) : std::string("-");
+    };
+    for (const SpeakerMeasurement& speaker : measurement.speakers) {
         const std::string name = table_cell(speaker.speaker.name, sync_name_columns);
         if (!speaker.error.empty()) {
             rows.push_back({name, "error", table_cell(speaker.error, 200)});
@@ -62,23 +74,40 @@ std::string sync_table(const SyncMeasurement& measurement) {
             continue;
         }
         if (!speaker.timing.heard) {
-            rows.push_back({name, "no", "-", "-", "-", "-"});
+            rows.push_back({name, "no", not_heard_reason});
             continue;
         }
-        const auto& offset = measurement.plan.offset_ms[i];
-        const auto& add = measurement.plan.add_ms[i];
         char confidence[16];
         std::snprintf(confidence, sizeof confidence, "%.2f", speaker.timing.confidence);
-        rows.push_back({name, "yes", offset ? milliseconds(*offset) : "-",
-                        milliseconds(speaker.timing.spread_ms), confidence,
-                        add ? milliseconds(*add) : "-"});
+        rows.push_back({name, "yes", shown(speaker.offset_ms),
+                        milliseconds(speaker.timing.spread_ms), confidence, shown(speaker.add_ms),
+                        speaker.drift_ppm ? ppm(*speaker.drift_ppm) : "-"});
     }
     std::string text = aligned_columns(rows);
-    const std::optional<double>& apart = measurement.plan.spread_ms;
+    const std::optional<double>& apart = measurement.spread_ms;
     text += "\nEarliest to latest speaker: " +
             (apart ? milliseconds(*apart) + " ms" : std::string("none, no speaker was heard")) +
             "\n";
-    return text;
+    return text + drift_summary(measurement);
+}
+
+std::string drift_summary(const SyncMeasurement& measurement) {
+    const auto clocks = std::ranges::count_if(
+        measurement.speakers, [](const auto& speaker) { return speaker.drift_ppm.has_value(); });
+    if (clocks < 2) {
+        return {};
+    }
+    const std::optional<double>& after = measurement.ten_ms_apart_after_s;
+    if (!after || *after >= 3600) {
+        return "Clock drift: within 10 ms for over an hour once aligned, so a delay set once "
+               "holds.\n";
+    }
+    const std::string time = *after < 60 ? std::to_string(static_cast<long>(*after)) + " s"
+                                         : std::to_string(static_cast<long>(*after / 60)) + " min";
+    return "Clock drift: 10 ms apart after " + time +
+           " once aligned. Use a player that corrects clock drift (resamples), or align them "
+           "again within every " +
+           time + ".\n";
 }
 
 std::string_view sync_hint(const SyncMeasurement& measurement) {
@@ -128,11 +157,13 @@ std::optional<double> level_dbfs(std::span<const float> samples) {
 }
 
 std::string sync_announcement(std::size_t speakers, const std::string& microphone) {
-    return "Playing a short test sweep on " + std::to_string(speakers) +
-           (speakers == 1 ? " speaker" : " speakers") + " in turn, " +
-           std::to_string(sync_repetitions) + " times each (under a second each time), and " +
-           "listening with \"" + escape_terminal_controls(microphone, LineFeeds::escape) +
-           "\". Press Ctrl+C to stop.\n";
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%.0f",
+                  std::ceil(schedule_seconds(sync_schedule(0, sync_rounds))));
+    return "Playing short test sounds on " + std::to_string(speakers) +
+           (speakers == 1 ? " speaker" : " speakers at once") + ", " + std::to_string(sync_rounds) +
+           " rounds (about " + seconds + " s), and listening with \"" +
+           escape_terminal_controls(microphone, LineFeeds::escape) + "\". Press Ctrl+C to stop.\n";
 }
 
 } // namespace diagnostics

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace diagnostics {
@@ -17,7 +18,7 @@ constexpr unsigned rate = 48000;
 // A recording of `length` samples: the test signal at `delay` with `gain`, then whatever the
 // case adds.
 std::vector<float> recording_with(std::size_t length, std::size_t delay, float gain) {
-    const std::vector<float> signal = test_signal(rate);
+    const std::vector<float> signal = test_signal(rate, 0);
     std::vector<float> recording(length, 0.0f);
     for (std::size_t i = 0; i < signal.size() && delay + i < length; ++i) {
         recording[delay + i] += gain * signal[i];
@@ -33,21 +34,26 @@ void add_noise(std::vector<float>& recording, float level, unsigned seed) {
     }
 }
 
-TEST(TestSignal, IsATenthOfASecondAtMinusTwentyDecibels) {
-    for (const unsigned sample_rate : {44100u, 48000u, 96000u}) {
-        const std::vector<float> signal = test_signal(sample_rate);
-        EXPECT_EQ(signal.size(), sample_rate / 10) << sample_rate;
+TEST(TestSignal, IsAFifthOfASecondAtMinusTwentyDecibels) {
+    for (const unsigned sample_rate : {8000u, 22050u, 44100u, 48000u, 96000u}) {
+        const std::vector<float> signal = test_signal(sample_rate, 7);
+        EXPECT_EQ(signal.size(), sample_rate / 5) << sample_rate;
         const float peak =
             std::abs(*std::max_element(signal.begin(), signal.end(),
                                        [](float a, float b) { return std::abs(a) < std::abs(b); }));
         EXPECT_LE(peak, test_signal_peak) << sample_rate;
-        EXPECT_GT(peak, 0.99f * test_signal_peak) << sample_rate;
+        double square_sum = 0;
+        for (const float sample : signal) {
+            square_sum += static_cast<double>(sample) * sample;
+        }
+        // About as much sound as a sweep of that peak, where plain noise would give a third.
+        EXPECT_GT(std::sqrt(square_sum / static_cast<double>(signal.size())), 0.035) << sample_rate;
         EXPECT_LT(std::abs(signal.front()), 1e-6f) << "starts with a click at " << sample_rate;
     }
 }
 
-// A microphone that records at a low rate (a headset's 8 or 16 kHz) cannot carry the sweep's
-// top: the sweep stops short of its Nyquist frequency, and is still found to the sample there.
+// A microphone that records at a low rate (a headset's 8 or 16 kHz) cannot carry the signal's
+// top: the signal stops short of its Nyquist frequency, and is still found to the sample there.
 TEST(TestSignal, StopsWhereTheMicrophoneCannotFollow) {
     const struct {
         unsigned microphone_rate;
@@ -56,12 +62,78 @@ TEST(TestSignal, StopsWhereTheMicrophoneCannotFollow) {
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(test_signal_top_hz(c.microphone_rate), c.top_hz) << c.microphone_rate;
         const std::vector<float> signal =
-            test_signal(c.microphone_rate, test_signal_top_hz(c.microphone_rate));
+            test_signal(c.microphone_rate, 0, test_signal_top_hz(c.microphone_rate));
         std::vector<float> recording(c.microphone_rate / 2, 0.0f);
         std::copy(signal.begin(), signal.end(), recording.begin() + 1234);
         EXPECT_EQ(find_arrival(recording, signal, c.microphone_rate).lag, 1234u)
             << c.microphone_rate;
     }
+}
+
+// Every speaker plays at once, each its own code: in a recording of eight codes on top of one
+// another, each is found where it is, and a code that was not played is not heard.
+TEST(TestSignal, CodesPlayedAtOnceAreToldApart) {
+    std::vector<float> recording(3 * rate, 0.0f);
+    std::vector<std::size_t> delays;
+    for (std::uint32_t code = 0; code < 8; ++code) {
+        delays.push_back(40000 + code * 1700);
+        const std::vector<float> signal = test_signal(rate, code);
+        for (std::size_t i = 0; i < signal.size(); ++i) {
+            recording[delays.back() + i] += signal[i];
+        }
+    }
+    add_noise(recording, 0.005f, 5);
+    for (std::uint32_t code = 0; code < 8; ++code) {
+        const Arrival arrival = find_arrival(recording, test_signal(rate, code), rate);
+        EXPECT_TRUE(arrival.heard) << "code " << code << ": correlation " << arrival.correlation;
+        EXPECT_EQ(arrival.lag, delays[code]) << "code " << code;
+        EXPECT_GE(arrival.confidence, 0.5) << "code " << code;
+    }
+    EXPECT_FALSE(find_arrival(recording, test_signal(rate, 99), rate).heard)
+        << "a code that was not played";
+}
+
+// A speaker 1.4 s later than the others, and quieter than their echoes: the other sounds, heard
+// long before it, correlate with its code only as noise does, and are not its direct sound.
+TEST(TestSignal, ALateSpeakerIsNotTakenFromLouderOnesBeforeIt) {
+    std::vector<float> recording(3 * rate, 0.0f);
+    const auto add = [&](std::uint32_t code, std::size_t at, float gain) {
+        const std::vector<float> signal = test_signal(rate, code);
+        for (std::size_t i = 0; i < signal.size(); ++i) {
+            recording[at + i] += gain * signal[i];
+        }
+    };
+    for (std::uint32_t code = 1; code <= 8; ++code) {
+        add(code, 20000 + code * 700, 1.0f);
+        add(code, 21440 + code * 700, 2.0f); // an echo twice as loud
+    }
+    add(0, 87000, 0.7f);
+    add_noise(recording, 0.002f, 9);
+    const Arrival arrival = find_arrival(recording, test_signal(rate, 0), rate);
+    EXPECT_TRUE(arrival.heard) << "correlation " << arrival.correlation;
+    EXPECT_EQ(arrival.lag, 87000u);
+}
+
+// The same code played at the speaker's rate is the one looked for at the microphone's: the
+// code at 44.1 kHz, taken to 48 kHz between samples, is found there at once.
+TEST(TestSignal, IsTheSameSoundAtEveryRate) {
+    const std::vector<float> played = test_signal(44100, 3);
+    std::vector<float> recording(rate, 0.0f);
+    const std::size_t delay = 5000;
+    for (std::size_t i = 0; i + delay < recording.size(); ++i) {
+        const double at = static_cast<double>(i) * 44100.0 / rate;
+        const auto whole = static_cast<std::size_t>(at);
+        if (whole + 1 >= played.size()) {
+            break;
+        }
+        const double part = at - static_cast<double>(whole);
+        recording[delay + i] =
+            static_cast<float>((1 - part) * played[whole] + part * played[whole + 1]);
+    }
+    const Arrival arrival = find_arrival(recording, test_signal(rate, 3), rate);
+    EXPECT_TRUE(arrival.heard) << "correlation " << arrival.correlation;
+    EXPECT_GE(arrival.correlation, 0.9);
+    EXPECT_EQ(arrival.lag, delay);
 }
 
 // The arrival is found exactly to the sample in what a room does to the signal.
@@ -75,7 +147,7 @@ TEST(FindArrival, FindsTheSignalToTheSampleInWhatARoomDoes) {
     std::vector<Case> cases;
     cases.push_back({"at the start", 0, recording_with(24000, 0, 1.0f), 0.9});
     cases.push_back({"250 ms late, quiet", 12000, recording_with(24000, 12000, 0.05f), 0.9});
-    cases.push_back({"at the very end", 19200, recording_with(24000, 19200, 1.0f), 0.9});
+    cases.push_back({"at the very end", 19200, recording_with(28800, 19200, 1.0f), 0.9});
     {
         std::vector<float> noisy = recording_with(24000, 7777, 0.5f);
         add_noise(noisy, 0.02f, 7); // about 10 dB below the signal
@@ -127,18 +199,19 @@ TEST(FindArrival, FindsTheSignalToTheSampleInWhatARoomDoes) {
         std::vector<float> reversed = recording_with(24000, 4321, -0.3f);
         cases.push_back({"reversed polarity", 4321, reversed, 0.9});
     }
-    const std::vector<float> signal = test_signal(rate);
+    const std::vector<float> signal = test_signal(rate, 0);
     for (const Case& c : cases) {
         const Arrival arrival = find_arrival(c.recording, signal, rate);
         EXPECT_TRUE(arrival.heard) << c.what << ": correlation " << arrival.correlation;
         EXPECT_EQ(arrival.lag, c.delay) << c.what;
+        EXPECT_NEAR(arrival.position, static_cast<double>(c.delay), 0.5) << c.what;
         EXPECT_GE(arrival.confidence, c.min_confidence) << c.what << ": lag " << arrival.lag;
         EXPECT_LE(arrival.confidence, 1.0) << c.what;
     }
 }
 
 TEST(FindArrival, SilenceAndNoiseAloneAreNotHeard) {
-    const std::vector<float> signal = test_signal(rate);
+    const std::vector<float> signal = test_signal(rate, 0);
     std::vector<float> noise(24000, 0.0f);
     add_noise(noise, 0.1f, 11);
     const struct {
@@ -156,9 +229,9 @@ TEST(FindArrival, SilenceAndNoiseAloneAreNotHeard) {
 }
 
 TEST(Correlate, TheFastWayAgreesWithTheDirectOne) {
-    std::vector<float> recording = recording_with(6000, 1234, 0.7f);
+    std::vector<float> recording = recording_with(16000, 1234, 0.7f);
     add_noise(recording, 0.01f, 3);
-    const std::vector<float> signal = test_signal(rate);
+    const std::vector<float> signal = test_signal(rate, 0);
     const std::vector<double> fast = correlate(recording, signal);
     const std::vector<double> direct = correlate_directly(recording, signal);
     ASSERT_EQ(fast.size(), direct.size());
@@ -183,6 +256,7 @@ TEST(CombineRepetitions, TheMedianDecidesAndOneDisturbedRepetitionDoesNot) {
         {"one unheard", {20.0, none, 22.0, 21.0, 20.0}, true, 20.5, 2.0},
         {"heard in too few", {20.0, none, none, 21.0, none}, false, 0.0, 0.0},
         {"never heard", {none, none, none}, false, 0.0, 0.0},
+        {"two held up", {10.0, 60.0, 11.0, 10.5, 95.0}, true, 11.0, 85.0},
     };
     for (const Case& c : cases) {
         const std::vector<double> confidences(c.delays.size(), 0.9);
@@ -190,6 +264,7 @@ TEST(CombineRepetitions, TheMedianDecidesAndOneDisturbedRepetitionDoesNot) {
         EXPECT_EQ(timing.heard, c.heard) << c.what;
         EXPECT_DOUBLE_EQ(timing.delay_ms, c.delay) << c.what;
         EXPECT_DOUBLE_EQ(timing.spread_ms, c.spread) << c.what;
+        EXPECT_EQ(timing.inconsistent, std::string_view(c.what) == "two held up") << c.what;
     }
 }
 
@@ -236,22 +311,69 @@ TEST(ClockOrigin, TheTightestBoundBeforeTheLimitCounts) {
     }
 }
 
-TEST(PlanSync, OffsetsFromTheEarliestAndDelaysToTheLatest) {
-    const std::vector<SpeakerTiming> speakers = {{true, 40.0, 1.0, 0.9},
-                                                 {true, 15.0, 1.0, 0.9},
-                                                 {false, 0.0, 0.0, 0.0},
-                                                 {true, 215.0, 2.0, 0.8}};
-    const SyncPlan plan = plan_sync(speakers);
-    const std::vector<std::optional<double>> offsets = {25.0, 0.0, std::nullopt, 200.0};
-    const std::vector<std::optional<double>> adds = {175.0, 200.0, std::nullopt, 0.0};
-    EXPECT_EQ(plan.offset_ms, offsets);
-    EXPECT_EQ(plan.add_ms, adds);
-    EXPECT_EQ(plan.spread_ms, 200.0);
+// A stream that ran dry stops its clock while its sound waits: the readings fall behind the
+// origin by as long, and only up to the limit count.
+TEST(ClockLateness, HowFarTheClockFellBehind) {
+    std::vector<ClockReading> stalling = stepping_clock_read(200);
+    for (ClockReading& reading : stalling) {
+        if (reading.at > 5.060) {
+            reading.played = std::max(0.05, reading.played - 0.080);
+        }
+    }
+    const struct {
+        const char* what;
+        std::vector<ClockReading> readings;
+        double until;
+        double lateness;
+    } cases[] = {
+        {"a stepping clock: a period at most", stepping_clock_read(200), 0.2, 0.009},
+        {"a clock that stalls 80 ms", stalling, 0.2, 0.089},
+        {"the stall after the limit", stalling, 0.04, 0.009},
+        {"no readings", {}, 0.2, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(clock_lateness(c.readings, 5.002, c.until), c.lateness, 1e-9) << c.what;
+    }
+    EXPECT_LT(clock_lateness(stepping_clock_read(200), 5.002, 0.2), held_up_seconds);
+    EXPECT_GT(clock_lateness(stalling, 5.002, 0.2), held_up_seconds);
+}
 
-    const std::vector<SpeakerTiming> unheard = {{}, {}};
-    const SyncPlan nothing = plan_sync(unheard);
-    EXPECT_EQ(nothing.offset_ms, (std::vector<std::optional<double>>{std::nullopt, std::nullopt}));
-    EXPECT_EQ(nothing.spread_ms, std::nullopt) << "no spread where nobody was heard";
+// Sounds a second apart in one stream at 48 kHz, heard at a microphone at `microphone_rate`
+// after 0.3 s, from a speaker whose clock runs `ppm` fast; `jump_ms` moves the later ones.
+std::vector<HeardSound> drifting_sounds(double ppm, unsigned microphone_rate, double jump_ms = 0) {
+    std::vector<HeardSound> sounds;
+    for (int second = 1; second <= 5; ++second) {
+        const double played = second * 48000.0;
+        const double true_seconds =
+            second * (1 - ppm * 1e-6) + 0.3 + (second > 3 ? jump_ms / 1000 : 0);
+        sounds.push_back({played, true_seconds * microphone_rate});
+    }
+    return sounds;
+}
+
+TEST(ClockDrift, FromWhereTheSoundsOfOneStreamLanded) {
+    const struct {
+        const char* what;
+        std::vector<HeardSound> sounds;
+        unsigned microphone_rate;
+        std::optional<double> ppm;
+        bool jumped;
+    } cases[] = {
+        {"one clock", drifting_sounds(0, 48000), 48000, 0.0, false},
+        {"150 ppm fast", drifting_sounds(150, 48000), 48000, 150.0, false},
+        {"300 ppm slow, at 44.1 kHz", drifting_sounds(-300, 44100), 44100, -300.0, false},
+        {"a jump of 2 ms", drifting_sounds(0, 48000, 2), 48000, std::nullopt, true},
+        {"a step well within the limit", drifting_sounds(0, 48000, 0.2), 48000, -60.0, false},
+        {"one sound", {{48000, 60000}}, 48000, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const ClockDrift drift = clock_drift(c.sounds, 48000, c.microphone_rate);
+        EXPECT_EQ(drift.jumped, c.jumped) << c.what;
+        ASSERT_EQ(drift.ppm.has_value(), c.ppm.has_value()) << c.what;
+        if (c.ppm) {
+            EXPECT_NEAR(*drift.ppm, *c.ppm, 0.5 + std::abs(*c.ppm) * 1e-3) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -18,8 +18,11 @@ namespace {
 
 using nlohmann::json;
 
-SpeakerMeasurement heard(const std::string& name, double delay_ms) {
-    return {{"{" + name + "}", name}, {true, delay_ms, 2.5, 0.97}, ""};
+SpeakerMeasurement heard(const std::string& name, double delay_ms,
+                         std::optional<double> clock_ppm = std::nullopt) {
+    SpeakerMeasurement speaker{{"{" + name + "}", name}, {true, delay_ms, 2.5, 0.97}, ""};
+    speaker.clock_ppm = clock_ppm;
+    return speaker;
 }
 SpeakerMeasurement unheard(const std::string& name) {
     return {{"{" + name + "}", name}, {}, ""};
@@ -40,11 +43,7 @@ SyncMeasurement measured(std::vector<SpeakerMeasurement> speakers,
     SyncMeasurement m;
     m.microphone = {"{mic}", "Room Microphone"};
     m.speakers = std::move(speakers);
-    std::vector<SpeakerTiming> timings;
-    for (const SpeakerMeasurement& speaker : m.speakers) {
-        timings.push_back(speaker.heard() ? speaker.timing : SpeakerTiming{});
-    }
-    m.plan = plan_sync(timings);
+    plan_sync(m);
     m.room_level_dbfs = room_level;
     return m;
 }
@@ -85,11 +84,13 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     const std::string table = sync_table(m);
     using Cells = std::vector<std::string>;
     EXPECT_EQ(row_of(table, "Desk Speakers"),
-              (Cells{"Desk Speakers", "yes", "0.0", "2.5", "0.97", "75.0"}))
+              (Cells{"Desk Speakers", "yes", "0.0", "2.5", "0.97", "75.0", "-"}))
         << table;
-    EXPECT_EQ(row_of(table, "Kitchen"), (Cells{"Kitchen", "yes", "75.0", "2.5", "0.97", "0.0"}))
+    EXPECT_EQ(row_of(table, "Kitchen"),
+              (Cells{"Kitchen", "yes", "75.0", "2.5", "0.97", "0.0", "-"}))
         << table;
-    EXPECT_EQ(row_of(table, "Garden"), (Cells{"Garden", "no", "-", "-", "-", "-"})) << table;
+    EXPECT_EQ(row_of(table, "Garden"), (Cells{"Garden", "no", "not heard within 3 s of its sound"}))
+        << table;
     EXPECT_EQ(row_of(table, "Attic"),
               (Cells{"Attic", "error", "Could not play on \"Attic\": gone."}))
         << table;
@@ -132,6 +133,64 @@ TEST(SyncTable, NobodyHeard) {
     }
 }
 
+// Offsets from the earliest, delays to the latest, and each clock against the earliest speaker
+// whose clock was measured (the microphone's own drops out); a speaker not heard has none.
+TEST(PlanSync, EachSpeakerBesideTheOthers) {
+    const SyncMeasurement m =
+        measured({heard("Kitchen", 40.0, 120.0), heard("Desk", 15.0, std::nullopt),
+                  unheard("Garden"), heard("Bluetooth", 215.0, -180.0), heard("Loft", 30.0, 20.0)});
+    const std::vector<std::optional<double>> offsets = {25.0, 0.0, std::nullopt, 200.0, 15.0};
+    const std::vector<std::optional<double>> adds = {175.0, 200.0, std::nullopt, 0.0, 185.0};
+    // Desk is the earliest, but its clock is unknown: Loft's is the reference.
+    const std::vector<std::optional<double>> drifts = {100.0, std::nullopt, std::nullopt, -200.0,
+                                                       0.0};
+    for (std::size_t i = 0; i < m.speakers.size(); ++i) {
+        EXPECT_EQ(m.speakers[i].offset_ms, offsets[i]) << m.speakers[i].speaker.name;
+        EXPECT_EQ(m.speakers[i].add_ms, adds[i]) << m.speakers[i].speaker.name;
+        EXPECT_EQ(m.speakers[i].drift_ppm, drifts[i]) << m.speakers[i].speaker.name;
+    }
+    EXPECT_EQ(m.spread_ms, 200.0);
+    ASSERT_TRUE(m.ten_ms_apart_after_s.has_value());
+    EXPECT_NEAR(*m.ten_ms_apart_after_s, 0.010 / 300e-6, 1e-9) << "+100 and -200 ppm";
+
+    const SyncMeasurement nobody = measured({unheard("Garden"), unheard("Attic")});
+    EXPECT_EQ(nobody.spread_ms, std::nullopt) << "no spread where nobody was heard";
+    EXPECT_EQ(nobody.speakers[0].offset_ms, std::nullopt);
+    EXPECT_EQ(nobody.ten_ms_apart_after_s, std::nullopt);
+}
+
+// What the clocks mean, in words: how long until two speakers are 10 ms apart once aligned.
+TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
+    const std::string fix = " once aligned. Use a player that corrects clock drift (resamples), "
+                            "or align them again within every ";
+    const std::string holds =
+        "Clock drift: within 10 ms for over an hour once aligned, so a delay set once holds.\n";
+    const struct {
+        const char* what;
+        std::vector<SpeakerMeasurement> speakers;
+        std::string summary;
+    } cases[] = {
+        {"+150 and -300 ppm: 10 ms in 22 s",
+         {heard("A", 10, 0.0), heard("B", 20, 150.0), heard("C", 30, -300.0)},
+         "Clock drift: 10 ms apart after 22 s" + fix + "22 s.\n"},
+        {"50 ppm: 3 min",
+         {heard("A", 10, 10.0), heard("B", 20, 60.0)},
+         "Clock drift: 10 ms apart after 3 min" + fix + "3 min.\n"},
+        {"2 ppm: over an hour", {heard("A", 10, 10.0), heard("B", 20, 12.0)}, holds},
+        {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, holds},
+        {"one clock measured", {heard("A", 10, 5.0), heard("B", 20)}, ""},
+        {"a clock of a speaker not heard", {heard("A", 10, 5.0), unheard("B")}, ""},
+    };
+    for (const auto& c : cases) {
+        const SyncMeasurement m = measured(c.speakers);
+        EXPECT_EQ(drift_summary(m), c.summary) << c.what;
+        EXPECT_NE(sync_table(m).find(c.summary), std::string::npos) << c.what;
+    }
+    const SyncMeasurement m = measured({heard("A", 10, 0.0), heard("B", 20, 150.4)});
+    EXPECT_EQ(row_of(sync_table(m), "B").back(), "+150") << sync_table(m);
+    EXPECT_EQ(row_of(sync_table(m), "A").back(), "0") << sync_table(m);
+}
+
 TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     DiagnosticOutcome outcome;
     const SyncOutcome sync{
@@ -144,7 +203,17 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(speakers[1]["add_ms"], 0.0) << speakers[1].dump();
     EXPECT_TRUE(speakers[2]["add_ms"].is_null()) << speakers[2].dump();
     EXPECT_TRUE(speakers[2]["offset_ms"].is_null()) << speakers[2].dump();
+    EXPECT_EQ(speakers[2]["reason"], "not heard within 3 s of its sound") << speakers[2].dump();
+    EXPECT_TRUE(speakers[0]["reason"].is_null()) << speakers[0].dump();
     EXPECT_EQ(object["sync"]["spread_ms"], 75.0);
+    EXPECT_TRUE(speakers[0]["drift_ppm"].is_null()) << "no clock measured";
+    EXPECT_TRUE(object["sync"]["ten_ms_apart_after_s"].is_null());
+
+    const SyncOutcome clocks{measured({heard("A", 20.0, 10.0), heard("B", 95.0, 60.04)}), ""};
+    const json drifting = json::parse(complete_json(outcome, nullptr, &clocks))["sync"];
+    EXPECT_EQ(drifting["speakers"][0]["drift_ppm"], 0.0) << drifting.dump();
+    EXPECT_EQ(drifting["speakers"][1]["drift_ppm"], 50.0) << drifting.dump();
+    EXPECT_EQ(drifting["ten_ms_apart_after_s"], 200.0) << drifting.dump();
 
     const SyncOutcome nobody{measured({unheard("Garden")}), ""};
     EXPECT_TRUE(

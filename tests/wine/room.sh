@@ -10,11 +10,12 @@
 # 4 ms and so keeps the blocks at 1 ms (the sink takes a quarter of what a stream asks for), at
 # about 20 % of one core. A second such stream loads the daemon enough that the microphone's
 # timeline drifts from the system's clock (about 1 ms a second).
-#   room.sh start DIR [--noise] SPEAKER@DELAY_MS[/drift=PPM][/echo=MS:GAIN][/gain=GAIN]...
+#   room.sh start DIR [--noise|--coarse] SPEAKER@DELAY_MS[/drift=PPM][/echo=MS:GAIN][/gain=GAIN]...
 #     SPEAKER@none is an output that does not reach the microphone; drift=+150 a speaker whose
 #     clock runs 150 ppm fast from its first sound on; echo=40:2 an echo 40 ms after the direct
 #     sound and twice as loud; gain=0.5 half as loud. --noise plays quiet white noise into the
-#     room (about -31 dBFS) all along.
+#     room (about -31 dBFS) all along. --coarse leaves the room without a stream of its own, so
+#     that it renders in the 5 ms blocks that Wine's streams ask for.
 #   room.sh stop DIR
 set -eu
 here=$(dirname "$0")
@@ -53,12 +54,14 @@ start)
     pactl load-module module-remap-source source_name=mic master=room.monitor \
         "source_properties=\"device.description='Room Microphone'\"" >/dev/null
     pactl set-default-source mic
-    if [ "${1:-}" = --noise ]; then
+    case "${1:-}" in
+    --noise)
         play_into_room 24000 /dev/urandom
         shift
-    else
-        play_into_room 65536 /dev/zero
-    fi
+        ;;
+    --coarse) shift ;;
+    *) play_into_room 65536 /dev/zero ;;
+    esac
     number=0
     for speaker in "$@"; do
         number=$((number + 1))
@@ -98,7 +101,7 @@ stop)
     "$here/pulse.sh" stop "$dir"
     ;;
 *)
-    echo "usage: $0 start|stop DIR [--noise] SPEAKER@DELAY_MS[/OPTION...]|SPEAKER@none..." >&2
+    echo "usage: $0 start|stop DIR [--noise|--coarse] SPEAKER@DELAY_MS[/OPTION...]|SPEAKER@none..." >&2
     exit 2
     ;;
 esac

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # talvor-report.exe --measure-sync end to end, in virtual rooms of its own: private PulseAudio
-# daemons in which each speaker reaches the microphone after a known delay (room.sh). Under
-# Wine each stream's start lands anywhere within a few ms of its clock; the median of five
-# repetitions brings each relative delay within 5 ms of the room's (bench/sync.sh measures how
-# close).
+# daemons in which each speaker reaches the microphone after a known delay, on a clock that may
+# drift (room.sh). Under Wine each stream's start lands anywhere within a few ms of its clock;
+# the median of five rounds brings each relative delay within 5 ms of the room's, and where one
+# stream's sounds land tells its clock within 10 ppm (bench/sync.sh measures how close).
 #   sync_e2e.sh REPORT_EXE POWERSHELL_STANDIN_DIR
 set -u
 report_exe=$1
@@ -36,49 +36,80 @@ measure() {
 # column SPEAKER N: the Nth column of the speaker's row in the table (columns are two or more
 # spaces apart; names hold single spaces).
 column() {
-    awk -F '  +' -v name="$1" -v n="$2" '$1 == name { print $n }' <<<"$out"
+    awk -F '  +' -v name="$1" -v n="$2" '{ sub(/\r$/, "") } $1 == name { print $n }' <<<"$out"
 }
 
-# check_offset SPEAKER EXPECTED_MS: the speaker's offset from the earliest, within the tolerance.
-tolerance=5
-check_offset() {
-    local offset
-    offset=$(column "$1" 3)
-    if [ -n "$offset" ] &&
-        awk -v a="$offset" -v b="$2" -v t="$tolerance" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; then
+# check_near WHAT EXPECTED TOLERANCE GOT: a figure within the tolerance of what the room gives.
+check_near() {
+    if [ -n "$4" ] && [ "$4" != - ] &&
+        awk -v a="$4" -v b="$2" -v t="$3" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; then
         passed=$((passed + 1))
     else
         failed=$((failed + 1))
-        echo "FAILED: $1 offset: expected $2 ms within $tolerance ms, got '$offset'; the table:"
+        echo "FAILED: $1: expected $2 within $3, got '$4'; the table:"
         echo "$out" | sed -n '/^Speaker/,$p'
         echo "$err"
     fi
 }
 
-# Three speakers at clearly different delays and one that does not reach the microphone, whose
-# name holds a comma; Kitchen named twice is measured once. Kitchen is heard better by way of a
-# wall: its echo 30 ms later is twice as loud, and its direct sound is what counts.
-"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95/echo=30:2" "Bluetooth Speaker@230" \
-    "Garden, Patio@none"
-measure --measure-sync --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen'
+# The room is declared once, and what the measurement should find follows from it: each speaker
+# NAME@DELAY_MS[/drift=PPM][/echo=...] is heard DELAY_MS - the earliest's later than the earliest,
+# and its clock runs PPM - the earliest's faster. Offsets within 5 ms, drifts within 10 ppm.
+offset_tolerance=5
+drift_tolerance=10
+# check_room SPEAKER_SPEC...: checks every heard speaker's offset and drift in the table.
+check_room() {
+    local spec name placement delay drift earliest_delay="" earliest_drift=0
+    for spec in "$@"; do
+        placement=${spec##*@}
+        delay=${placement%%/*}
+        drift=$(sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement")
+        if [ -z "$earliest_delay" ] || [ "$delay" -lt "$earliest_delay" ]; then
+            earliest_delay=$delay earliest_drift=${drift:-0}
+        fi
+    done
+    for spec in "$@"; do
+        name=${spec%@*}
+        placement=${spec##*@}
+        delay=${placement%%/*}
+        drift=$(sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement")
+        check_near "$name offset (ms)" $((delay - earliest_delay)) "$offset_tolerance" \
+            "$(column "$name" 3)"
+        check_near "$name drift (ppm)" "$(awk -v a="${drift:-0}" -v b="$earliest_drift" 'BEGIN { print a - b }')" \
+            "$drift_tolerance" "$(column "$name" 7 | tr -d +)"
+    done
+}
+
+# Three speakers, one of them 1.4 s late, on three clocks (0, -300 and +150 ppm); one that does
+# not reach the microphone, whose name holds a comma, and one too late to be heard within 3 s.
+# Kitchen named twice is measured once. Kitchen is heard better by way of a wall: its echo 30 ms
+# later is twice as loud, and its direct sound is what counts.
+heard_room=("Desk Speakers@20" "Kitchen@95/echo=30:2/drift=-300" "Bluetooth Speaker@1420/drift=150")
+"$here/room.sh" start "$room" "${heard_room[@]}" "Garden, Patio@none" "Attic@3500"
+measure --measure-sync \
+    --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen,Attic'
 check "a speaker not heard: exit status" 1 "$status"
 check_match "one line before the first sound" \
-    '^Playing a short test sweep on 4 speakers in turn, 5 times each' "$err"
-check_offset "Desk Speakers" 0
-check_offset "Kitchen" 75
-check_offset "Bluetooth Speaker" 210
-check "Garden, Patio not heard" no "$(column "Garden, Patio" 2)"
+    '^Playing short test sounds on 5 speakers at once, 5 rounds \(about [0-9]+ s\)' "$err"
+check_room "${heard_room[@]}"
+for speaker in "Garden, Patio" Attic; do
+    check "$speaker not heard, and why" "no|not heard within 3 s of its sound" \
+        "$(column "$speaker" 2)|$(column "$speaker" 3)"
+done
 check "Kitchen named twice, measured once" 1 "$(grep -c '^Kitchen ' <<<"$out")"
 check_match "how far the earliest and the latest lie apart" \
-    'Earliest to latest speaker: (19[0-9]|2[0-2][0-9])\.[0-9] ms' "$out"
-check "the delay to add to the earliest" 1 \
-    "$(awk -v a="$(column "Desk Speakers" 6)" 'BEGIN { print (a >= 200 && a <= 220) }')"
+    'Earliest to latest speaker: 1(39[5-9]|40[0-5])\.[0-9] ms' "$out"
+check_near "the delay to add to the earliest" 1400 "$offset_tolerance" "$(column "Desk Speakers" 6)"
+# 450 ppm apart: 10 ms in 22 s.
+check_match "how long the clocks keep together" \
+    'Clock drift: 10 ms apart after 2[0-3] s once aligned\. Use a player that corrects clock drift' \
+    "$out"
 
 # Names that name no active device are usage errors, found before any sound.
-measure --measure-sync --speakers "Kitchen,Attic"
+measure --measure-sync --speakers "Kitchen,Cellar"
 check "unknown speaker: exit status" 2 "$status"
 check_match "unknown speaker: the active outputs listed" \
-    '^talvor-report: no active output is named "Attic"\. The active outputs are: .*"Kitchen"' "$err"
+    '^talvor-report: no active output is named "Cellar"\. The active outputs are: .*"Kitchen"' "$err"
 check "unknown speaker: nothing measured" "" "$out"
 long_name=$(printf 'Attic%.0s' $(seq 2000))
 measure --measure-sync --speakers "$long_name"
@@ -114,8 +145,8 @@ check_match "nothing heard: no distance to tell" \
     'Earliest to latest speaker: none, no speaker was heard' "$out"
 "$here/room.sh" stop "$room"
 
-# A speaker unplugged during the run: its own error, and the others still measured. It goes once
-# the microphone records, that is once the program has chosen its devices.
+# A speaker unplugged during the run: its own error, and the others still measured. It goes a
+# second after the microphone begins to record, while the first round plays.
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Attic@50"
 attic=$(in_room pactl list short modules | awk '/Attic/ { print $1 }')
 unplug_when_recording() {
@@ -124,6 +155,7 @@ unplug_when_recording() {
         [ -n "$(in_room pactl list short source-outputs | awk '$3 != "-"')" ] && break
         sleep 0.05
     done
+    sleep 1
     in_room pactl unload-module "$attic"
 }
 unplug_when_recording &
@@ -132,14 +164,13 @@ measure --measure-sync --speakers "Desk Speakers,Kitchen,Attic"
 wait "$unplugging"
 check "unplugged: exit status" 1 "$status"
 check_match "unplugged: its own error" \
-    '^Could not play on "Attic": The device could not be opened; it may have been unplugged\.' \
-    "$(column Attic 3)"
+    '^Could not play on "Attic": The device (was unplugged|could not be opened)' "$(column Attic 3)"
 check "unplugged: the others heard" "yes yes" "$(column "Desk Speakers" 2) $(column Kitchen 2)"
-check_offset "Kitchen" 75
+check_near "unplugged: Kitchen's offset" 75 "$offset_tolerance" "$(column Kitchen 3)"
 "$here/room.sh" stop "$room"
 
 # Ctrl+C typed in a terminal, as a person stops the measurement: it ends at once, long before the
-# 15 sweeps it was about to play, and says so. `script` gives Wine a terminal of its own, whose
+# rounds it was about to play, and says so. `script` gives Wine a terminal of its own, whose
 # console turns the keystroke into CTRL_C_EVENT.
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
 source "$here/dll-overrides.sh"
@@ -152,7 +183,7 @@ command=exec\ $(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
 # The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
 type_ctrl_c() {
     for _ in $(seq 600); do
-        grep -qs 'Playing a short test sweep' "$terminal" && break
+        grep -qs 'Playing short test sounds' "$terminal" && break
         sleep 0.05
     done
     sleep 0.5
@@ -183,7 +214,7 @@ in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
     2>"$work/first.err" &
 first=$!
 for _ in $(seq 600); do
-    grep -qs 'Playing a short test sweep' "$work/first.err" && break
+    grep -qs 'Playing short test sounds' "$work/first.err" && break
     sleep 0.05
 done
 measure --measure-sync --speakers "Desk Speakers"
@@ -194,24 +225,26 @@ wait "$first"
 check "the first measurement: unhindered" 0 "$?"
 "$here/room.sh" stop "$room"
 
-# Background noise in the room, and the JSON.
-"$here/room.sh" start "$room" --noise "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230" \
-    "Garden@none"
-measure --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
+# Background noise in the room, a speaker almost 3 s late, and the JSON.
+noisy_room=("Desk Speakers@20" "Kitchen@95/drift=-300" "Far Speaker@2950")
+"$here/room.sh" start "$room" --noise "${noisy_room[@]}" "Garden@none"
+measure --measure-sync --json --speakers "Desk Speakers,Kitchen,Far Speaker"
 check "in noise: exit status" 0 "$status"
 json=$out
-for expected in "Desk Speakers 0" "Kitchen 75" "Bluetooth Speaker 210"; do
-    name=${expected% *}
-    offset=$(awk -v name="\"name\": \"$name\"," '
+# The JSON's figures as the table's columns, for check_room.
+out=$(for name in "Desk Speakers" Kitchen "Far Speaker"; do
+    awk -v name="\"name\": \"$name\"," '
+        function value(line) { sub(/.*: /, "", line); sub(/,$/, "", line); return line }
         index($0, name) { found = 1 }
-        found && /"offset_ms"/ { gsub(/[^0-9.]/, "", $2); print $2; exit }' <<<"$json")
-    out=$(printf '%s  yes  %s\n' "$name" "$offset")
-    check_offset "$name" "${expected##* }"
-done
+        found && /"offset_ms"/ { offset = value($0) }
+        found && /"drift_ppm"/ { printf "%s  yes  %s  -  -  -  %s\n", substr(name, 10, length(name) - 11), offset, value($0); exit }' <<<"$json"
+done)
+check_room "${noisy_room[@]}"
 check_match "the JSON names the microphone" '"microphone": [{] *"id": "[^"]+", *"name": "PulseAudio"' \
     "$(tr -d '\r\n' <<<"$json")"
-check_match "the JSON's spread" '"spread_ms": (19[0-9]|2[0-2][0-9])(\.[0-9]+)?,?' "$json"
-check_match "the JSON's delay to add" '"add_ms": (19[0-9]|2[0-2][0-9])(\.[0-9]+)?,' "$json"
+check_match "the JSON's spread" '"spread_ms": 29(2[5-9]|3[0-5])(\.[0-9]+)?,?' "$json"
+check_match "the JSON's delay to add" '"add_ms": 29(2[5-9]|3[0-5])(\.[0-9]+)?,' "$json"
+check_match "the JSON's time until 10 ms apart" '"ten_ms_apart_after_s": 3[2-5]\.0' "$json"
 # Nothing heard over the noise: the noise is named, not the microphone.
 measure --measure-sync --speakers Garden
 check "nothing heard in noise: exit status" 1 "$status"

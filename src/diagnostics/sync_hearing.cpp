@@ -1,0 +1,165 @@
+#include "diagnostics/sync_hearing.h"
+
+#include <algorithm>
+
+#include "diagnostics/sync_measurement.h"
+#include "diagnostics/sync_schedule.h"
+
+namespace diagnostics {
+
+namespace {
+
+// A sound may be heard a little before the clock says it played: Wine's stream clock places a
+// start within a period, and a real device's latency may be reported a little long.
+constexpr double early_seconds = 0.03;
+// Once one sound of a speaker was heard, its others are looked for this close to its delay
+// first: a stream's start moves its sounds by a few ms, not more. A small stretch of the
+// recording takes a fraction of the work of the whole range.
+constexpr double near_seconds = 0.25;
+
+struct SoundHeard {
+    std::optional<double> delay_ms;
+    double confidence = 0;
+    bool disturbed = false;
+    std::optional<double> heard_sample; // where in the recording, between samples
+};
+
+// Looks for one sound over its whole hearing range, or only near `near_ms` after it played
+// where that is given (and then over the whole range where it is not there).
+SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
+                      const CaptureTimeline& timeline, unsigned microphone_rate, double top_hz,
+                      std::optional<double> near_ms = std::nullopt) {
+    SoundHeard heard;
+    if (!stream.origin) {
+        heard.disturbed = true;
+        return heard;
+    }
+    const double played_at = *stream.origin + static_cast<double>(stream.sound_frames[sound]) /
+                                                  static_cast<double>(stream.rate);
+    std::optional<SampleSpan> window = listening_window(timeline, played_at);
+    if (!window || window->end <= window->begin) {
+        heard.disturbed = true;
+        return heard;
+    }
+    const SampleSpan whole_range = *window;
+    if (near_ms) {
+        const std::optional<double> from =
+            timeline.index_at(played_at + *near_ms / 1000 - near_seconds);
+        const std::optional<double> to =
+            timeline.index_at(played_at + *near_ms / 1000 + near_seconds + test_signal_seconds);
+        if (from && to) {
+            window = SampleSpan{std::clamp(static_cast<std::size_t>(std::max(*from, 0.0)),
+                                           window->begin, window->end),
+                                std::clamp(static_cast<std::size_t>(std::max(*to, 0.0)),
+                                           window->begin, window->end)};
+        }
+    }
+    const std::vector<float>& recorded = timeline.samples();
+    const std::span<const float> stretch(recorded.data() + window->begin,
+                                         window->end - window->begin);
+    const Arrival arrival = find_arrival(
+        stretch,
+        test_signal(microphone_rate, sound_code(stream.speaker, stream.round, sound), top_hz),
+        microphone_rate);
+    heard.confidence = arrival.confidence;
+    if (!arrival.heard) {
+        if (near_ms) {
+            return hear_sound(stream, sound, timeline, microphone_rate, top_hz);
+        }
+        // Not heard: unless the recording lost part of where it could have been.
+        heard.disturbed = timeline.disturbed_within(whole_range);
+        return heard;
+    }
+    // Heard: its time is wrong where its stream was held up (it played late) or the recording
+    // lost part of the sound itself. A loss elsewhere moves nothing: samples are placed by the
+    // device's position.
+    const std::size_t begin = window->begin + arrival.lag;
+    const std::size_t margin = microphone_rate / 200; // 5 ms
+    heard.disturbed =
+        stream.held_up ||
+        timeline.disturbed_within(
+            {begin > margin ? begin - margin : 0,
+             begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)});
+    const double at = static_cast<double>(window->begin) + arrival.position;
+    if (const std::optional<double> heard_at = timeline.time_of(at)) {
+        heard.delay_ms = (*heard_at - played_at) * 1000.0;
+        heard.heard_sample = at;
+    }
+    return heard;
+}
+
+} // namespace
+
+std::optional<SampleSpan> listening_window(const CaptureTimeline& timeline, double played_at) {
+    const std::optional<double> first = timeline.index_at(played_at - early_seconds);
+    const std::optional<double> last =
+        timeline.index_at(played_at + hearing_range_seconds + test_signal_seconds);
+    if (!first || !last) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<double>(timeline.samples().size());
+    return SampleSpan{static_cast<std::size_t>(std::clamp(*first, 0.0, size)),
+                      static_cast<std::size_t>(std::clamp(*last, 0.0, size))};
+}
+
+SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
+                            unsigned microphone_rate, double top_hz) {
+    SpeakerHearing hearing;
+    std::optional<double> first_heard_ms; // the delay of the first sound heard
+    for (const PlayedStream& stream : streams) {
+        if (stream.sound_frames.empty()) {
+            continue;
+        }
+        std::vector<SoundHeard> sounds;
+        for (std::size_t sound = 0; sound < stream.sound_frames.size(); ++sound) {
+            sounds.push_back(
+                hear_sound(stream, sound, timeline, microphone_rate, top_hz, first_heard_ms));
+            if (!sounds.back().delay_ms) {
+                break; // the drift needs every sound of the stream: no need to look further
+            }
+            if (!first_heard_ms && !sounds.back().disturbed) {
+                first_heard_ms = sounds.back().delay_ms;
+            }
+        }
+        RoundHeard round{sounds[0].delay_ms, sounds[0].confidence, sounds[0].disturbed};
+        if (stream.sound_frames.size() > 1 && sounds.size() == stream.sound_frames.size()) {
+            // The drift sounds: all of them heard on one clock, or no figure.
+            const bool whole = std::ranges::all_of(sounds, [](const SoundHeard& sound) {
+                return !sound.disturbed && sound.heard_sample.has_value();
+            });
+            if (whole) {
+                std::vector<HeardSound> placed;
+                for (std::size_t i = 0; i < sounds.size(); ++i) {
+                    placed.push_back(
+                        {static_cast<double>(stream.sound_frames[i]), *sounds[i].heard_sample});
+                }
+                hearing.drift = clock_drift(placed, stream.rate, microphone_rate);
+                // A sound moved within the stream: the first one may have moved too.
+                round.disturbed = round.disturbed || hearing.drift.jumped;
+            }
+        }
+        hearing.rounds.push_back(round);
+    }
+    return hearing;
+}
+
+std::size_t undisturbed_rounds(const SpeakerHearing& hearing) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        hearing.rounds, [](const RoundHeard& round) { return !round.disturbed; }));
+}
+
+void conclude(SpeakerMeasurement& speaker, const SpeakerHearing& hearing) {
+    std::vector<std::optional<double>> delays;
+    std::vector<double> confidences;
+    for (const RoundHeard& round : hearing.rounds) {
+        if (!round.disturbed) {
+            delays.push_back(round.delay_ms);
+            confidences.push_back(round.confidence);
+        }
+    }
+    speaker.timing = combine_repetitions(delays, confidences);
+    speaker.clock_ppm = hearing.drift.ppm;
+    speaker.disturbed = delays.size() < rounds_needed || speaker.timing.inconsistent;
+}
+
+} // namespace diagnostics

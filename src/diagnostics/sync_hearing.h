@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "diagnostics/sync_analysis.h"
+#include "diagnostics/sync_timeline.h"
+
+// What the microphone heard of the streams that the speakers played: each sound looked for in
+// the stretch of the recording where it can be heard, by its own code, and the rounds and the
+// drift sounds of one speaker turned into its timing. Portable: it reads only its arguments.
+
+namespace diagnostics {
+
+struct SpeakerMeasurement;
+
+// One stream that one speaker played, as the measurement saw it.
+struct PlayedStream {
+    std::size_t speaker = 0;
+    int round = 0;
+    unsigned rate = 0;                     // the speaker's frames a second
+    std::vector<std::size_t> sound_frames; // where each sound begins in the stream
+    std::optional<double> origin;          // when its first frame played, on the time stamps' clock
+    bool held_up = false;                  // it ran dry, or its clock fell behind (clock_lateness)
+};
+
+// The stretch of the recording in which a sound that began to play at `played_at` can be heard:
+// the hearing range after it. None before the recording has times.
+std::optional<SampleSpan> listening_window(const CaptureTimeline& timeline, double played_at);
+
+// One round of one speaker: its first sound's delay in ms where it was heard.
+struct RoundHeard {
+    std::optional<double> delay_ms;
+    double confidence = 0;
+    bool disturbed = false; // held up, or the recording lost part of its listening window
+};
+
+struct SpeakerHearing {
+    std::vector<RoundHeard> rounds;
+    ClockDrift drift; // from the sounds of the stream that carries several
+};
+
+// Looks for every sound of one speaker's streams in the recording.
+SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
+                            unsigned microphone_rate, double top_hz);
+
+// The rounds that nothing disturbed.
+std::size_t undisturbed_rounds(const SpeakerHearing& hearing);
+
+// A speaker needs this many undisturbed rounds for its median; fewer, and it plays more.
+inline constexpr std::size_t rounds_needed = 3;
+
+// The speaker's timing and clock from what was heard: disturbed where fewer than rounds_needed
+// rounds were undisturbed, or its rounds disagree.
+void conclude(SpeakerMeasurement& speaker, const SpeakerHearing& hearing);
+
+} // namespace diagnostics

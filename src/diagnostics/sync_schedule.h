@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// When the measurement plays what. Every speaker plays at once, each its own test sounds, in
+// rounds: each round a new stream on every speaker (a stream's start lands anywhere within a
+// period of its clock under Wine, so the median of several starts counts), a second apart and
+// overlapping. Each stream plays a second of silence before its first sound, for speakers that
+// drop the start of a sound after idle (HDMI receivers, Bluetooth). The first round's stream
+// plays several sounds a second apart, on one clock from first to last: where the microphone
+// hears them tells how fast the speaker's clock runs. Portable: it reads only its arguments.
+
+namespace diagnostics {
+
+inline constexpr int sync_rounds = 5;
+inline constexpr double round_interval_seconds = 0.7;
+inline constexpr double stream_lead_seconds = 1.0;
+inline constexpr int drift_sounds = 5;
+inline constexpr double drift_interval_seconds = 0.7;
+// A sound is looked for this long after it began to play, and the recording runs as long.
+inline constexpr double hearing_range_seconds = 3.0;
+// Silence played after a stream's last sound, so that a speaker with a long way to go (a
+// Bluetooth speaker's buffer) has played it before the stream stops.
+inline constexpr double stream_tail_seconds = 0.5;
+// Rounds played again, at most, for a speaker whose rounds something disturbed.
+inline constexpr int extra_rounds = 2;
+
+// One stream of every speaker: when it starts (seconds from the schedule's start) and where its
+// sounds begin in it (seconds from its start).
+struct ScheduledStream {
+    int round = 0;
+    double starts_at = 0;
+    std::vector<double> sounds_at;
+    double length = 0; // the stream's whole length, tail included
+};
+
+// Rounds `first` to `first + count - 1`; the schedule's round 0 carries the drift sounds.
+std::vector<ScheduledStream> sync_schedule(int first, int count);
+
+// How long after the schedule's start the last sound may still be heard.
+double schedule_seconds(const std::vector<ScheduledStream>& schedule);
+
+// The code of one speaker's sound in one round: a different one for every sound of every
+// speaker in one measurement.
+std::uint32_t sound_code(std::size_t speaker, int round, std::size_t sound);
+
+} // namespace diagnostics

@@ -1,0 +1,56 @@
+#include "diagnostics/sync_schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "diagnostics/sync_analysis.h"
+
+namespace diagnostics {
+namespace {
+
+// Every stream plays a second of silence first, the first round carries the drift sounds, and
+// the whole schedule leaves each sound its hearing range.
+TEST(SyncSchedule, RoundsOverlapAndEachSoundIsHeardOut) {
+    const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds);
+    ASSERT_EQ(schedule.size(), static_cast<std::size_t>(sync_rounds));
+    for (const ScheduledStream& stream : schedule) {
+        EXPECT_GE(stream.sounds_at.front(), 1.0) << "round " << stream.round;
+        EXPECT_GE(stream.length, stream.sounds_at.back() + test_signal_seconds)
+            << "round " << stream.round;
+    }
+    EXPECT_EQ(schedule[0].sounds_at.size(), static_cast<std::size_t>(drift_sounds));
+    EXPECT_GE(schedule[0].sounds_at.back() - schedule[0].sounds_at.front(), 2.5)
+        << "the drift sounds span enough time for a few ppm";
+    EXPECT_EQ(schedule[1].sounds_at.size(), 1u);
+    const double last_sound = schedule.back().starts_at + schedule.back().sounds_at.back();
+    EXPECT_DOUBLE_EQ(schedule_seconds(schedule),
+                     std::max(last_sound, schedule[0].sounds_at.back()) + test_signal_seconds +
+                         hearing_range_seconds);
+    EXPECT_LE(schedule_seconds(schedule), 7.5) << "the measurement stays short";
+
+    const std::vector<ScheduledStream> extra = sync_schedule(sync_rounds, extra_rounds);
+    ASSERT_EQ(extra.size(), static_cast<std::size_t>(extra_rounds));
+    EXPECT_EQ(extra[0].round, sync_rounds);
+    EXPECT_DOUBLE_EQ(extra[0].starts_at, 0.0) << "extra rounds start at once";
+    EXPECT_EQ(extra[0].sounds_at.size(), 1u);
+}
+
+// No two sounds of one measurement share a code: one speaker's sound is never taken for
+// another's, nor one round's for another's.
+TEST(SyncSchedule, EverySoundHasItsOwnCode) {
+    std::set<std::uint32_t> codes;
+    std::size_t sounds = 0;
+    for (std::size_t speaker = 0; speaker < 51; ++speaker) {
+        for (const ScheduledStream& stream : sync_schedule(0, sync_rounds + extra_rounds)) {
+            for (std::size_t sound = 0; sound < stream.sounds_at.size(); ++sound) {
+                codes.insert(sound_code(speaker, stream.round, sound));
+                ++sounds;
+            }
+        }
+    }
+    EXPECT_EQ(codes.size(), sounds);
+}
+
+} // namespace
+} // namespace diagnostics
