@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     }
     const std::size_t near_from = at - rate / 4;
     const std::span<const float> close_by(recording.data() + near_from, rate / 2 + signal.size());
-    const int near_sounds = 2 * diagnostics::sync_rounds - 2; // the rounds' and the drift sounds
+    // The other rounds' sounds and the first round's other drift sounds.
+    const int near_sounds = diagnostics::sync_rounds - 1 + diagnostics::drift_sounds - 1;
 
     std::vector<double> fast, direct;
     for (int round = 0; round < rounds; ++round) {
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     const auto [fast_min, fast_max] = std::minmax_element(fast.begin(), fast.end());
     const auto [direct_min, direct_max] = std::minmax_element(direct.begin(), direct.end());
     std::printf(
-        "analysis CPU time per speaker (one sound over the 3 s range, %d close_by it, at 48 kHz), "
+        "analysis CPU time per speaker (one sound over the 3 s range, %d near it, at 48 kHz), "
         "median (min-max) of %d rounds:\n",
         near_sounds, rounds);
     std::printf("  FFT correlation (shipped)  %8.1f ms (%.1f-%.1f)\n", diagnostics::median(fast),

@@ -70,7 +70,9 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         row["drift_ppm"] = number(speaker.drift_ppm, 10);
         row["disturbed"] = speaker.disturbed;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
-        row["reason"] = speaker.error.empty() && !speaker.disturbed && !heard
+        row["unsure"] = speaker.unsure();
+        row["reason"] = speaker.unsure() ? ordered_json(diagnostics::unsure_reason(speaker))
+                        : speaker.error.empty() && !speaker.disturbed && !heard
                             ? ordered_json(diagnostics::not_heard_reason)
                             : ordered_json(nullptr);
         object["speakers"].push_back(std::move(row));

@@ -275,8 +275,10 @@ ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate
         return drift;
     }
     // A clock runs at one rate: every stretch between two sounds is heard at the same rate,
-    // within the time the sounds are found to. A stretch that differs by more holds a jump,
-    // which a line through all of them would take for drift.
+    // within the time the sounds are found to. A stretch that differs by more holds a jump (the
+    // stream ran dry for a moment and its later sounds came late), which a line through all of
+    // them would take for drift. One such stretch is left out; more, and the sounds are not on
+    // one clock.
     std::vector<double> rates;
     for (std::size_t i = 1; i < sounds.size(); ++i) {
         const double played = sounds[i].played_frame - sounds[i - 1].played_frame;
@@ -286,31 +288,58 @@ ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate
         }
         rates.push_back((sounds[i].heard_sample - sounds[i - 1].heard_sample) / played);
     }
-    const double typical = median(rates);
-    for (std::size_t i = 1; i < sounds.size(); ++i) {
-        const double played = sounds[i].played_frame - sounds[i - 1].played_frame;
-        const double heard = sounds[i].heard_sample - sounds[i - 1].heard_sample;
-        if (std::abs(heard - typical * played) > drift_jump_seconds * microphone_rate) {
-            drift.jumped = true;
-            return drift;
+    // The stretches off a rate: the clock's own rate is the one that most stretches agree with.
+    const auto off_rate = [&](double rate) {
+        std::vector<std::size_t> off;
+        for (std::size_t i = 1; i < sounds.size(); ++i) {
+            const double played = sounds[i].played_frame - sounds[i - 1].played_frame;
+            const double heard = sounds[i].heard_sample - sounds[i - 1].heard_sample;
+            if (std::abs(heard - rate * played) > drift_jump_seconds * microphone_rate) {
+                off.push_back(i);
+            }
+        }
+        return off;
+    };
+    std::vector<std::size_t> jumps = off_rate(rates.front());
+    for (const double rate : rates) {
+        if (std::vector<std::size_t> off = off_rate(rate); off.size() < jumps.size()) {
+            jumps = std::move(off);
         }
     }
-    // The rate over the whole span, from a line through every sound.
-    double mean_played = 0;
-    double mean_heard = 0;
-    for (const HeardSound& sound : sounds) {
-        mean_played += sound.played_frame;
-        mean_heard += sound.heard_sample;
+    if (jumps.size() > 1 || (jumps.size() == 1 && sounds.size() < 4)) {
+        drift.jumped = true;
+        return drift;
     }
-    mean_played /= static_cast<double>(sounds.size());
-    mean_heard /= static_cast<double>(sounds.size());
-    double covariance = 0;
-    double variance = 0;
-    for (const HeardSound& sound : sounds) {
-        covariance += (sound.played_frame - mean_played) * (sound.heard_sample - mean_heard);
-        variance += (sound.played_frame - mean_played) * (sound.played_frame - mean_played);
+    double slope = 0; // microphone samples per speaker frame
+    if (jumps.empty()) {
+        // The rate over the whole span, from a line through every sound.
+        double mean_played = 0;
+        double mean_heard = 0;
+        for (const HeardSound& sound : sounds) {
+            mean_played += sound.played_frame;
+            mean_heard += sound.heard_sample;
+        }
+        mean_played /= static_cast<double>(sounds.size());
+        mean_heard /= static_cast<double>(sounds.size());
+        double covariance = 0;
+        double variance = 0;
+        for (const HeardSound& sound : sounds) {
+            covariance += (sound.played_frame - mean_played) * (sound.heard_sample - mean_heard);
+            variance += (sound.played_frame - mean_played) * (sound.played_frame - mean_played);
+        }
+        slope = covariance / variance;
+    } else {
+        // The stretches on either side of the jump.
+        double played = 0;
+        double heard = 0;
+        for (std::size_t i = 1; i < sounds.size(); ++i) {
+            if (i != jumps.front()) {
+                played += sounds[i].played_frame - sounds[i - 1].played_frame;
+                heard += sounds[i].heard_sample - sounds[i - 1].heard_sample;
+            }
+        }
+        slope = heard / played;
     }
-    const double slope = covariance / variance; // microphone samples per speaker frame
     if (slope <= 0) {
         drift.jumped = true;
         return drift;

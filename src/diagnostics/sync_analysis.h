@@ -96,10 +96,10 @@ struct HeardSound {
 
 // How fast a speaker's clock runs against the microphone's, in ppm (positive where it runs fast,
 // so that its sounds come closer together), from the line fitted through where its sounds were
-// played and heard. Nothing from fewer than two sounds; `jumped` where the stretch between two
-// of them is heard more than drift_jump_seconds longer or shorter than the others' rate gives:
-// something held the stream up or lost part of the recording, and its sounds are not on one
-// clock.
+// played and heard. Nothing from fewer than two sounds. A stretch between two of them heard more
+// than drift_jump_seconds longer or shorter than the others' rate gives holds a jump (the stream
+// ran dry for a moment): from four sounds on, one such stretch is left out of the figure;
+// `jumped`, with no figure, where there are more, or fewer sounds.
 struct ClockDrift {
     std::optional<double> ppm;
     bool jumped = false;

@@ -28,6 +28,10 @@ struct SyncEndpoints {
     std::optional<AudioEndpointName> default_capture;
 };
 
+// A speaker heard with a lower confidence than this gets no figure: something nearly as strong
+// as its sound came before it, or its direct sound was far weaker than an echo.
+inline constexpr double trusted_confidence = 0.5;
+
 // One speaker: what was measured of it, and what that means beside the others (plan_sync).
 struct SpeakerMeasurement {
     AudioEndpointName speaker;
@@ -47,7 +51,13 @@ struct SpeakerMeasurement {
     std::optional<double> add_ms{};
     std::optional<double> drift_ppm{};
 
-    bool heard() const { return error.empty() && !disturbed && timing.heard; }
+    // Heard, but its arrival stood out so little (timing.confidence under trusted_confidence)
+    // that no figure of it is given.
+    bool unsure() const {
+        return error.empty() && !disturbed && timing.heard &&
+               timing.confidence < trusted_confidence;
+    }
+    bool heard() const { return error.empty() && !disturbed && timing.heard && !unsure(); }
 };
 
 struct SyncMeasurement {
@@ -65,8 +75,8 @@ struct SyncMeasurement {
 };
 
 // Fills in what each speaker's figures mean beside the others': offsets from the earliest,
-// delays to the latest, drifts against the earliest speaker with a measured clock, and the
-// set's spread and time until 10 ms apart.
+// delays to the latest, drifts against the earliest speaker with a measured clock (where two
+// or more were measured), and the set's spread and time until 10 ms apart.
 void plan_sync(SyncMeasurement& measurement);
 
 // Speakers this far apart are heard as an echo.
@@ -92,6 +102,9 @@ std::string sync_announcement(std::size_t speakers, const std::string& microphon
 
 // Why a speaker has no figures though it played: nothing of it came within the hearing range.
 inline constexpr const char* not_heard_reason = "not heard within 3 s of its sound";
+
+// Why an unsure speaker has no figures, with its confidence.
+std::string unsure_reason(const SpeakerMeasurement& speaker);
 
 // Names in the table and in error lines take at most this many columns.
 inline constexpr std::size_t sync_name_columns = 40;

@@ -9,6 +9,10 @@ void plan_sync(SyncMeasurement& measurement) {
     std::optional<double> earliest;
     std::optional<double> latest;
     const SpeakerMeasurement* reference = nullptr; // the earliest speaker with a measured clock
+    std::size_t clocks = 0;
+    for (const SpeakerMeasurement& speaker : measurement.speakers) {
+        clocks += speaker.heard() && speaker.clock_ppm ? 1 : 0;
+    }
     for (const SpeakerMeasurement& speaker : measurement.speakers) {
         if (!speaker.heard()) {
             continue;
@@ -33,7 +37,8 @@ void plan_sync(SyncMeasurement& measurement) {
         }
         speaker.offset_ms = speaker.timing.delay_ms - *earliest;
         speaker.add_ms = *latest - speaker.timing.delay_ms;
-        if (speaker.clock_ppm && reference != nullptr) {
+        // A clock is told against another's: one alone tells nothing.
+        if (speaker.clock_ppm && reference != nullptr && clocks >= 2) {
             // Both against the microphone's clock, which drops out of the difference.
             const double drift = *speaker.clock_ppm - *reference->clock_ppm;
             speaker.drift_ppm = drift;

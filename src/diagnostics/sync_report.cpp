@@ -29,6 +29,12 @@ std::string ppm(double value) {
 
 } // namespace
 
+std::string unsure_reason(const SpeakerMeasurement& speaker) {
+    char confidence[16];
+    std::snprintf(confidence, sizeof confidence, "%.2f", speaker.timing.confidence);
+    return std::string("confidence ") + confidence + ", too low for a figure; measure again";
+}
+
 std::optional<std::vector<AudioEndpointName>>
 endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names) {
@@ -73,6 +79,10 @@ std::string sync_table(const SyncMeasurement& measurement) {
             rows.push_back({name, "disturbed", "measure again"});
             continue;
         }
+        if (speaker.unsure()) {
+            rows.push_back({name, "unsure", unsure_reason(speaker)});
+            continue;
+        }
         if (!speaker.timing.heard) {
             rows.push_back({name, "no", not_heard_reason});
             continue;
@@ -113,7 +123,7 @@ std::string drift_summary(const SyncMeasurement& measurement) {
 std::string_view sync_hint(const SyncMeasurement& measurement) {
     const auto& speakers = measurement.speakers;
     const bool measured = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
-        return speaker.error.empty() && !speaker.disturbed;
+        return speaker.error.empty() && !speaker.disturbed && !speaker.unsure();
     });
     if (!measured || std::ranges::any_of(speakers, &SpeakerMeasurement::heard)) {
         return {};

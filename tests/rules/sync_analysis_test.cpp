@@ -340,18 +340,22 @@ TEST(ClockLateness, HowFarTheClockFellBehind) {
 
 // Sounds a second apart in one stream at 48 kHz, heard at a microphone at `microphone_rate`
 // after 0.3 s, from a speaker whose clock runs `ppm` fast; `jump_ms` moves the later ones.
-std::vector<HeardSound> drifting_sounds(double ppm, unsigned microphone_rate, double jump_ms = 0) {
+std::vector<HeardSound> drifting_sounds(double ppm, unsigned microphone_rate, double jump_ms = 0,
+                                        double second_jump_ms = 0) {
     std::vector<HeardSound> sounds;
     for (int second = 1; second <= 5; ++second) {
         const double played = second * 48000.0;
-        const double true_seconds =
-            second * (1 - ppm * 1e-6) + 0.3 + (second > 3 ? jump_ms / 1000 : 0);
+        const double true_seconds = second * (1 - ppm * 1e-6) + 0.3 +
+                                    (second > 3 ? jump_ms / 1000 : 0) +
+                                    (second > 1 ? second_jump_ms / 1000 : 0);
         sounds.push_back({played, true_seconds * microphone_rate});
     }
     return sounds;
 }
 
 TEST(ClockDrift, FromWhereTheSoundsOfOneStreamLanded) {
+    const std::vector<HeardSound> jumping = drifting_sounds(0, 48000, 2);
+    const std::vector<HeardSound> three_with_a_jump(jumping.begin() + 1, jumping.begin() + 4);
     const struct {
         const char* what;
         std::vector<HeardSound> sounds;
@@ -362,7 +366,9 @@ TEST(ClockDrift, FromWhereTheSoundsOfOneStreamLanded) {
         {"one clock", drifting_sounds(0, 48000), 48000, 0.0, false},
         {"150 ppm fast", drifting_sounds(150, 48000), 48000, 150.0, false},
         {"300 ppm slow, at 44.1 kHz", drifting_sounds(-300, 44100), 44100, -300.0, false},
-        {"a jump of 2 ms", drifting_sounds(0, 48000, 2), 48000, std::nullopt, true},
+        {"a jump of 2 ms: left out", drifting_sounds(150, 48000, 2), 48000, 150.0, false},
+        {"two jumps", drifting_sounds(0, 48000, 2, 1), 48000, std::nullopt, true},
+        {"a jump among three sounds", three_with_a_jump, 48000, std::nullopt, true},
         {"a step well within the limit", drifting_sounds(0, 48000, 0.2), 48000, -60.0, false},
         {"one sound", {{48000, 60000}}, 48000, std::nullopt, false},
     };

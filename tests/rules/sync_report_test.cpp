@@ -31,6 +31,12 @@ SpeakerMeasurement failed(const std::string& name, const std::string& error) {
     return {{"{" + name + "}", name}, {}, error};
 }
 
+SpeakerMeasurement unsure(const std::string& name, double confidence) {
+    SpeakerMeasurement speaker = heard(name, 60.0);
+    speaker.timing.confidence = confidence;
+    return speaker;
+}
+
 SpeakerMeasurement disturbed(const std::string& name) {
     SpeakerMeasurement speaker = unheard(name);
     speaker.timing = {true, 40.0, 1.0, 0.9}; // whatever it found is not to be trusted
@@ -80,7 +86,8 @@ std::string last_line(const std::string& text) {
 TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     const SyncMeasurement m =
         measured({heard("Desk Speakers", 20.0), heard("Kitchen", 95.0), unheard("Garden"),
-                  failed("Attic", "Could not play on \"Attic\": gone."), disturbed("Loft")});
+                  failed("Attic", "Could not play on \"Attic\": gone."), disturbed("Loft"),
+                  unsure("Porch", 0.31), unsure("Hall", 0.5)});
     const std::string table = sync_table(m);
     using Cells = std::vector<std::string>;
     EXPECT_EQ(row_of(table, "Desk Speakers"),
@@ -95,6 +102,13 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
               (Cells{"Attic", "error", "Could not play on \"Attic\": gone."}))
         << table;
     EXPECT_EQ(row_of(table, "Loft"), (Cells{"Loft", "disturbed", "measure again"})) << table;
+    // A figure the analysis doubts is no figure: it would move nobody's offset or delay.
+    EXPECT_EQ(row_of(table, "Porch"),
+              (Cells{"Porch", "unsure", "confidence 0.31, too low for a figure; measure again"}))
+        << table;
+    EXPECT_EQ(row_of(table, "Hall"), (Cells{"Hall", "yes", "40.0", "2.5", "0.50", "35.0", "-"}))
+        << "trusted from " << trusted_confidence << ":\n"
+        << table;
     EXPECT_NE(table.find("Offset ms  Spread ms"), std::string::npos)
         << "a row that ends early widens no column:\n"
         << table;
@@ -122,6 +136,7 @@ TEST(SyncTable, NobodyHeard) {
         {"every speaker failed", measured({failed("Kitchen", "The sound server is gone.")}, -31.0),
          ""},
         {"one disturbed", measured({disturbed("Loft")}, -72.0), ""},
+        {"one heard, but unsure", measured({unsure("Porch", 0.2)}, -72.0), ""},
         {"one failed, one not heard",
          measured({failed("Kitchen", "gone"), unheard("Garden")}, -72.0), nothing_heard_hint},
     };
@@ -152,6 +167,11 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
     EXPECT_EQ(m.spread_ms, 200.0);
     ASSERT_TRUE(m.ten_ms_apart_after_s.has_value());
     EXPECT_NEAR(*m.ten_ms_apart_after_s, 0.010 / 300e-6, 1e-9) << "+100 and -200 ppm";
+
+    const SyncMeasurement one_clock =
+        measured({heard("Kitchen", 40.0, 120.0), heard("Desk", 15.0, std::nullopt)});
+    EXPECT_EQ(one_clock.speakers[0].drift_ppm, std::nullopt)
+        << "one clock alone is not 0 against itself";
 
     const SyncMeasurement nobody = measured({unheard("Garden"), unheard("Attic")});
     EXPECT_EQ(nobody.spread_ms, std::nullopt) << "no spread where nobody was heard";
@@ -214,6 +234,15 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(drifting["speakers"][0]["drift_ppm"], 0.0) << drifting.dump();
     EXPECT_EQ(drifting["speakers"][1]["drift_ppm"], 50.0) << drifting.dump();
     EXPECT_EQ(drifting["ten_ms_apart_after_s"], 200.0) << drifting.dump();
+
+    const SyncOutcome doubted{measured({unsure("Porch", 0.2)}), ""};
+    const json porch =
+        json::parse(complete_json(outcome, nullptr, &doubted))["sync"]["speakers"][0];
+    EXPECT_EQ(porch["heard"], false) << porch.dump();
+    EXPECT_EQ(porch["unsure"], true) << porch.dump();
+    EXPECT_TRUE(porch["offset_ms"].is_null()) << porch.dump();
+    EXPECT_EQ(porch["reason"], "confidence 0.20, too low for a figure; measure again")
+        << porch.dump();
 
     const SyncOutcome nobody{measured({unheard("Garden")}), ""};
     EXPECT_TRUE(

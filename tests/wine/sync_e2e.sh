@@ -54,30 +54,43 @@ check_near() {
 
 # The room is declared once, and what the measurement should find follows from it: each speaker
 # NAME@DELAY_MS[/drift=PPM][/echo=...] is heard DELAY_MS - the earliest's later than the earliest,
-# and its clock runs PPM - the earliest's faster. Offsets within 5 ms, drifts within 10 ppm.
+# and its clock runs PPM - the reference's faster, the reference being the earliest speaker with
+# a drift figure. Offsets within 5 ms, drifts within 10 ppm. A drift may be flagged instead ("-":
+# a stream that ran dry for a moment more than once), but two at least are measured.
 offset_tolerance=5
 drift_tolerance=10
-# check_room SPEAKER_SPEC...: checks every heard speaker's offset and drift in the table.
+# room_field SPEC FIELD: a speaker's delay (ms) or drift (ppm, 0 where none is given).
+room_field() {
+    local placement=${1##*@}
+    case $2 in
+    delay) echo "${placement%%/*}" ;;
+    drift) sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement" | grep . || echo 0 ;;
+    esac
+}
+# check_room SPEAKER_SPEC...: checks every speaker's offset and drift in the table.
 check_room() {
-    local spec name placement delay drift earliest_delay="" earliest_drift=0
-    for spec in "$@"; do
-        placement=${spec##*@}
-        delay=${placement%%/*}
-        drift=$(sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement")
-        if [ -z "$earliest_delay" ] || [ "$delay" -lt "$earliest_delay" ]; then
-            earliest_delay=$delay earliest_drift=${drift:-0}
+    local spec name earliest="" reference="" reference_delay="" figures=0 shown
+    for spec; do
+        if [ -z "$earliest" ] || [ "$(room_field "$spec" delay)" -lt "$earliest" ]; then
+            earliest=$(room_field "$spec" delay)
+        fi
+        if [ "$(column "${spec%@*}" 7)" != - ] &&
+            { [ -z "$reference_delay" ] || [ "$(room_field "$spec" delay)" -lt "$reference_delay" ]; }; then
+            reference_delay=$(room_field "$spec" delay) reference=$(room_field "$spec" drift)
         fi
     done
-    for spec in "$@"; do
+    for spec; do
         name=${spec%@*}
-        placement=${spec##*@}
-        delay=${placement%%/*}
-        drift=$(sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement")
-        check_near "$name offset (ms)" $((delay - earliest_delay)) "$offset_tolerance" \
-            "$(column "$name" 3)"
-        check_near "$name drift (ppm)" "$(awk -v a="${drift:-0}" -v b="$earliest_drift" 'BEGIN { print a - b }')" \
-            "$drift_tolerance" "$(column "$name" 7 | tr -d +)"
+        check_near "$name offset (ms)" $(($(room_field "$spec" delay) - earliest)) \
+            "$offset_tolerance" "$(column "$name" 3)"
+        shown=$(column "$name" 7 | tr -d +)
+        [ "$shown" = - ] && continue
+        figures=$((figures + 1))
+        check_near "$name drift (ppm)" \
+            "$(awk -v a="$(room_field "$spec" drift)" -v b="$reference" 'BEGIN { print a - b }')" \
+            "$drift_tolerance" "$shown"
     done
+    check "drift figures for two speakers at least" 1 "$([ "$figures" -ge 2 ] && echo 1)"
 }
 
 # Three speakers, one of them 1.4 s late, on three clocks (0, -300 and +150 ppm); one that does
@@ -100,10 +113,12 @@ check "Kitchen named twice, measured once" 1 "$(grep -c '^Kitchen ' <<<"$out")"
 check_match "how far the earliest and the latest lie apart" \
     'Earliest to latest speaker: 1(39[5-9]|40[0-5])\.[0-9] ms' "$out"
 check_near "the delay to add to the earliest" 1400 "$offset_tolerance" "$(column "Desk Speakers" 6)"
-# 450 ppm apart: 10 ms in 22 s.
-check_match "how long the clocks keep together" \
-    'Clock drift: 10 ms apart after 2[0-3] s once aligned\. Use a player that corrects clock drift' \
-    "$out"
+# 450 ppm apart: 10 ms in 22 s (where the two that make it were measured).
+if [ "$(column Kitchen 7)" != - ] && [ "$(column "Bluetooth Speaker" 7)" != - ]; then
+    check_match "how long the clocks keep together" \
+        'Clock drift: 10 ms apart after 2[0-3] s once aligned\. Use a player that corrects clock drift' \
+        "$out"
+fi
 
 # Names that name no active device are usage errors, found before any sound.
 measure --measure-sync --speakers "Kitchen,Cellar"
@@ -225,6 +240,63 @@ wait "$first"
 check "the first measurement: unhindered" 0 "$?"
 "$here/room.sh" stop "$room"
 
+# Held up and under load: a measurement whose program stops for 1.2 s part-way (its streams run
+# dry, the microphone's buffer overflows), and one with both cores kept busy. Every figure is
+# right or flagged (disturbed, unsure, not heard), and the exit status says which.
+# check_right_or_flagged WHAT SPEAKER_SPEC...: offsets from the earliest speaker with a figure.
+check_right_or_flagged() {
+    local what=$1 spec name delay earliest="" wrong="" flagged=0 offset
+    shift
+    for spec; do
+        delay=${spec##*@}
+        [ "$(column "${spec%@*}" 2)" = yes ] && { [ -z "$earliest" ] || [ "$delay" -lt "$earliest" ]; } &&
+            earliest=$delay
+    done
+    for spec; do
+        name=${spec%@*}
+        delay=${spec##*@}
+        if [ "$(column "$name" 2)" != yes ]; then
+            flagged=1
+            continue
+        fi
+        offset=$(column "$name" 3)
+        awk -v a="$offset" -v b=$((delay - earliest)) -v t="$offset_tolerance" \
+            'BEGIN { exit !(a - b <= t && b - a <= t) }' ||
+            wrong+="$name at $offset ms where the room has $((delay - earliest)) ms; "
+    done
+    check "$what: every figure right or flagged" "" "$wrong"
+    check "$what: the exit status says whether every speaker has a figure" "$flagged" "$status"
+    [ -z "$wrong" ] || echo "$out" | sed -n '/^Speaker/,$p'
+}
+steady_room=("Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@700")
+"$here/room.sh" start "$room" "${steady_room[@]}"
+in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
+    "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
+    wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker" \
+    </dev/null >"$work/out" 2>"$work/err" &
+held=$!
+for _ in $(seq 600); do
+    grep -qs 'Playing short test sounds' "$work/err" && break
+    sleep 0.05
+done
+sleep 2
+# The program as Wine runs it: its own path first (this script has it as an argument).
+pkill -STOP -f "^$report_exe --measure-sync"
+sleep 1.2
+pkill -CONT -f "^$report_exe --measure-sync"
+wait "$held"
+status=$?
+out=$(cat "$work/out")
+check_right_or_flagged "held up 1.2 s" "${steady_room[@]}"
+yes >/dev/null &
+busy=$!
+yes >/dev/null &
+busy="$busy $!"
+measure --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
+kill $busy
+check_right_or_flagged "both cores busy" "${steady_room[@]}"
+"$here/room.sh" stop "$room"
+
 # Background noise in the room, a speaker almost 3 s late, and the JSON.
 noisy_room=("Desk Speakers@20" "Kitchen@95/drift=-300" "Far Speaker@2950")
 "$here/room.sh" start "$room" --noise "${noisy_room[@]}" "Garden@none"
@@ -234,7 +306,7 @@ json=$out
 # The JSON's figures as the table's columns, for check_room.
 out=$(for name in "Desk Speakers" Kitchen "Far Speaker"; do
     awk -v name="\"name\": \"$name\"," '
-        function value(line) { sub(/.*: /, "", line); sub(/,$/, "", line); return line }
+        function value(line) { sub(/.*: /, "", line); sub(/,$/, "", line); return line == "null" ? "-" : line }
         index($0, name) { found = 1 }
         found && /"offset_ms"/ { offset = value($0) }
         found && /"drift_ppm"/ { printf "%s  yes  %s  -  -  -  %s\n", substr(name, 10, length(name) - 11), offset, value($0); exit }' <<<"$json"
@@ -244,7 +316,10 @@ check_match "the JSON names the microphone" '"microphone": [{] *"id": "[^"]+", *
     "$(tr -d '\r\n' <<<"$json")"
 check_match "the JSON's spread" '"spread_ms": 29(2[5-9]|3[0-5])(\.[0-9]+)?,?' "$json"
 check_match "the JSON's delay to add" '"add_ms": 29(2[5-9]|3[0-5])(\.[0-9]+)?,' "$json"
-check_match "the JSON's time until 10 ms apart" '"ten_ms_apart_after_s": 3[2-5]\.0' "$json"
+# 300 ppm apart: 10 ms in 33 s (where both clocks were measured).
+if [ "$(column "Desk Speakers" 7)" != - ] && [ "$(column Kitchen 7)" != - ]; then
+    check_match "the JSON's time until 10 ms apart" '"ten_ms_apart_after_s": 3[2-5]\.0' "$json"
+fi
 # Nothing heard over the noise: the noise is named, not the microphone.
 measure --measure-sync --speakers Garden
 check "nothing heard in noise: exit status" 1 "$status"
