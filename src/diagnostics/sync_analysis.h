@@ -7,14 +7,14 @@
 #include <vector>
 
 // The analysis behind measuring when each speaker is heard: the test signal, finding it in a
-// recording by cross-correlation, and turning the repetitions of every speaker into offsets and
+// recording by cross-correlation, and turning the rounds of every speaker into offsets and
 // the delays that bring them together. Portable: it reads only its arguments.
 
 namespace diagnostics {
 
 // The test signal: a fifth of a second of noise from 300 Hz to 8 kHz (or the top that the
 // microphone can carry), its own for every `code`, so that speakers playing at once, and each
-// one's repetitions, are told apart (the correlation of two codes is a few hundredths of a code's
+// one's rounds, are told apart (the correlation of two codes is a few hundredths of a code's
 // with itself). Shaped by raised-cosine fades, at a modest level (peak under 0.1, -20 dBFS). A code
 // is a sum of tones on a 5 Hz grid with phases drawn from the code, defined in time rather than per
 // sample, so the one played at the speaker's rate is the one looked for at the microphone's.
@@ -108,7 +108,7 @@ ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate
                        unsigned microphone_rate);
 inline constexpr double drift_jump_seconds = 0.0005;
 
-// One speaker over its repetitions: each one's delay in ms where it was heard.
+// One speaker over its rounds (repetitions): each one's delay in ms where it was heard.
 struct SpeakerTiming {
     bool heard = false;    // in more than half the repetitions
     double delay_ms = 0;   // the median of the heard repetitions

@@ -38,7 +38,7 @@ struct SpeakerMeasurement {
     SpeakerTiming timing;
     std::string error; // why the speaker could not be measured; empty when it was
     // Something held its sound up or lost part of the recording again and again, or its
-    // repetitions disagree: no figure is trusted.
+    // rounds disagree: no figure is trusted.
     bool disturbed = false;
     // How fast its clock runs against the microphone's, in ppm; none where its sounds were not
     // all heard on one clock.
@@ -89,7 +89,7 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names);
 
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,
-// spread of the repetitions, confidence, delay to add, clock drift, or why it could not be
+// spread of the rounds, confidence, delay to add, clock drift, or why it could not be
 // measured), then how far the earliest and the latest speaker lie apart and the drift_summary.
 std::string sync_table(const SyncMeasurement& measurement);
 
@@ -129,7 +129,9 @@ std::string_view sync_hint(const SyncMeasurement& measurement);
 // Why a capture device cannot be the measurement's microphone, or nothing where it can. A
 // Bluetooth headset's microphone (enumerated by BTHENUM, BTHHFENUM or BTHLEDEVICE) switches the
 // headset to its hands-free mode when it is opened: 8 or 16 kHz, and the headset's own sound
-// changes while the measurement runs.
+// changes while the measurement runs. A capture of what the PC plays ("Stereo Mix", "What U
+// Hear", "Wave Out Mix", a loopback cable; Windows marks none of them otherwise) hears only the
+// default output, electrically.
 std::optional<std::string> microphone_refusal(const std::string& name,
                                               const std::optional<std::string>& enumerator);
 

@@ -142,17 +142,28 @@ std::string quoted_name(std::string_view name) {
 
 std::optional<std::string> microphone_refusal(const std::string& name,
                                               const std::optional<std::string>& enumerator) {
-    std::string upper = enumerator.value_or("");
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto upper = [](std::string text) {
+        for (char& c : text) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        return text;
+    };
+    if (upper(enumerator.value_or("")).rfind("BTH", 0) == 0) {
+        return quoted_name(name) +
+               " is a Bluetooth headset's microphone: opening it switches the headset to its "
+               "hands-free mode, which changes what it plays and records. Name another "
+               "microphone with --microphone.";
     }
-    if (upper.rfind("BTH", 0) != 0) {
-        return std::nullopt;
+    // The names that sound cards and virtual cables give a capture of what the PC plays.
+    const std::string upper_name = upper(name);
+    for (const char* loopback : {"STEREO MIX", "WHAT U HEAR", "WAVE OUT MIX", "LOOPBACK"}) {
+        if (upper_name.find(loopback) != std::string::npos) {
+            return quoted_name(name) +
+                   " records what the PC plays, not the room: it would hear only the default "
+                   "output, and no speaker through the air. Name a microphone with --microphone.";
+        }
     }
-    return quoted_name(name) +
-           " is a Bluetooth headset's microphone: opening it switches the headset to its "
-           "hands-free mode, which changes what it plays and records. Name another microphone "
-           "with --microphone.";
+    return std::nullopt;
 }
 
 std::optional<double> level_dbfs(std::span<const float> samples) {

@@ -308,6 +308,29 @@ TEST(MicrophoneRefusal, RefusesABluetoothHeadsetsMicrophone) {
     }
 }
 
+// A capture of what the PC plays hears the default output electrically and no speaker through
+// the air.
+TEST(MicrophoneRefusal, RefusesACaptureOfWhatThePcPlays) {
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {"Stereo Mix (Realtek(R) Audio)", true},
+        {"What U Hear (Sound Blaster)", true},
+        {"Wave Out Mix", true},
+        {"CABLE Loopback Output", true},
+        {"Microphone Array (Realtek)", false},
+        {"Room Microphone", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> refusal = microphone_refusal(c.name, "HDAUDIO");
+        EXPECT_EQ(refusal.has_value(), c.refused) << c.name;
+        if (refusal) {
+            EXPECT_NE(refusal->find("records what the PC plays"), std::string::npos) << *refusal;
+        }
+    }
+}
+
 TEST(LevelDbfs, RmsOfTheSamples) {
     const std::vector<float> full(100, 1.0f);
     const std::vector<float> tenth(100, 0.1f);
