@@ -1,5 +1,7 @@
 #include "diagnostics/sync_analysis.h"
 
+#include "diagnostics/line_fit.h"
+
 #include <unsupported/Eigen/FFT>
 
 #include <algorithm>
@@ -82,7 +84,7 @@ std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double 
     Eigen::FFT<double> fft;
     fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
     std::vector<double> noise;
-    fft.inv(noise, spectrum, count);
+    fft.inv(noise, spectrum, static_cast<Eigen::FFT<double>::Index>(count));
 
     // The level: noise peaks at about four times its RMS, so it is brought to half the peak
     // level in RMS and its peaks rounded off below the peak level, for as much sound as a
@@ -313,21 +315,11 @@ ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate
     double slope = 0; // microphone samples per speaker frame
     if (jumps.empty()) {
         // The rate over the whole span, from a line through every sound.
-        double mean_played = 0;
-        double mean_heard = 0;
+        std::vector<Point> points;
         for (const HeardSound& sound : sounds) {
-            mean_played += sound.played_frame;
-            mean_heard += sound.heard_sample;
+            points.push_back({sound.played_frame, sound.heard_sample});
         }
-        mean_played /= static_cast<double>(sounds.size());
-        mean_heard /= static_cast<double>(sounds.size());
-        double covariance = 0;
-        double variance = 0;
-        for (const HeardSound& sound : sounds) {
-            covariance += (sound.played_frame - mean_played) * (sound.heard_sample - mean_heard);
-            variance += (sound.played_frame - mean_played) * (sound.played_frame - mean_played);
-        }
-        slope = covariance / variance;
+        slope = fit_line(points).value_or(Line{}).slope;
     } else {
         // The stretches on either side of the jump.
         double played = 0;

@@ -54,44 +54,23 @@ bool CaptureTimeline::disturbed_within(SampleSpan span) const {
 
 // A few thousand stamps at most, fitted again for each question: cheaper than keeping a fit in
 // step with the packets.
-std::optional<CaptureTimeline::Line> CaptureTimeline::fit() const {
-    const auto least_squares = [](const std::vector<Stamp>& points) -> std::optional<Line> {
-        if (points.size() < 2) {
+std::optional<Line> CaptureTimeline::fit() const {
+    std::optional<Line> line = fit_line(stamps_);
+    // Packets handed over late lie far off a line they bend: each pass leaves out those further
+    // off than the last pass allowed, closing in on the packets' own spread.
+    for (const double allowed : {1.0, 0.2, 0.05, stamp_outlier_seconds}) {
+        if (!line) {
             return std::nullopt;
         }
-        double mean_index = 0;
-        double mean_seconds = 0;
-        for (const Stamp& p : points) {
-            mean_index += p.index;
-            mean_seconds += p.seconds;
+        std::vector<Point> kept;
+        for (const Point& p : stamps_) {
+            if (std::abs(p.y - line->at(p.x)) <= allowed) {
+                kept.push_back(p);
+            }
         }
-        mean_index /= static_cast<double>(points.size());
-        mean_seconds /= static_cast<double>(points.size());
-        double covariance = 0;
-        double variance = 0;
-        for (const Stamp& p : points) {
-            covariance += (p.index - mean_index) * (p.seconds - mean_seconds);
-            variance += (p.index - mean_index) * (p.index - mean_index);
+        if (const std::optional<Line> refit = fit_line(kept)) {
+            line = refit;
         }
-        if (variance <= 0) {
-            return std::nullopt;
-        }
-        const double slope = covariance / variance;
-        return Line{mean_seconds - slope * mean_index, slope};
-    };
-    std::optional<Line> line = least_squares(stamps_);
-    if (!line) {
-        return std::nullopt;
-    }
-    std::vector<Stamp> kept;
-    for (const Stamp& p : stamps_) {
-        if (std::abs(p.seconds - (line->at_zero + line->per_sample * p.index)) <=
-            stamp_outlier_seconds) {
-            kept.push_back(p);
-        }
-    }
-    if (const std::optional<Line> refit = least_squares(kept)) {
-        line = refit;
     }
     return line;
 }
@@ -101,15 +80,15 @@ std::optional<double> CaptureTimeline::time_of(double index) const {
     if (!line) {
         return std::nullopt;
     }
-    return line->at_zero + line->per_sample * index;
+    return line->at(index);
 }
 
 std::optional<double> CaptureTimeline::index_at(double seconds) const {
     const std::optional<Line> line = fit();
-    if (!line || line->per_sample <= 0) {
+    if (!line || line->slope <= 0) {
         return std::nullopt;
     }
-    return (seconds - line->at_zero) / line->per_sample;
+    return (seconds - line->at_zero) / line->slope;
 }
 
 } // namespace diagnostics

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "diagnostics/line_fit.h"
+
 // The microphone's recording as one timeline: packets placed by the device position that each
 // comes with, so that a lost packet leaves a gap of its own length instead of shifting all that
 // follows; the stretches that a lost packet or a bad time stamp disturbed; and when each sample
@@ -39,28 +41,22 @@ class CaptureTimeline {
     bool disturbed_within(SampleSpan span) const;
 
     // When sample `index` was taken, in seconds on the time stamps' clock: by the line fitted
-    // through the packets' time stamps (least squares, once more without those more than 15 ms
-    // off it), so a microphone whose clock runs fast or slow is followed. None before two
+    // through the packets' time stamps (least squares, again and again without those far off
+    // it, down to 15 ms), so a microphone whose clock runs fast or slow is followed, and a burst
+    // of packets handed over late (the program held up) does not bend it. None before two
     // packets with time stamps.
     std::optional<double> time_of(double index) const;
     // The sample taken at a time: the inverse of time_of.
     std::optional<double> index_at(double seconds) const;
 
   private:
-    struct Stamp {
-        double index;
-        double seconds;
-    };
-    struct Line {
-        double at_zero;    // seconds at sample 0
-        double per_sample; // seconds per sample
-    };
+    // Seconds at each sample.
     std::optional<Line> fit() const;
 
     std::vector<float> samples_;
     std::optional<std::uint64_t> first_position_;
     std::vector<SampleSpan> disturbed_;
-    std::vector<Stamp> stamps_;
+    std::vector<Point> stamps_; // x: a packet's first sample, y: its time stamp in seconds
 };
 
 } // namespace diagnostics

@@ -129,5 +129,27 @@ TEST(CaptureTimeline, TimesEverySampleByALineThroughAllTheStamps) {
     EXPECT_EQ(unstamped.time_of(0), std::nullopt) << "one stamp makes no line";
 }
 
+// The program held up 1.2 s part-way through 8 s: the packets recorded meanwhile are handed over
+// in a burst when it runs again, each stamped then. The line still tells when each sample was
+// taken, the burst's own samples included: they are placed by their device position.
+TEST(CaptureTimeline, APacketBurstAfterAHoldUpBendsNothing) {
+    CaptureTimeline timeline;
+    const double start = 50.0;
+    const std::size_t held_from = 200;    // 2 s in
+    const std::size_t held_packets = 120; // 1.2 s
+    for (std::size_t i = 0; i < 800; ++i) {
+        const double taken = start + static_cast<double>(i * packet) / rate;
+        const bool in_burst = i >= held_from && i < held_from + held_packets;
+        const double resumed =
+            start + static_cast<double>((held_from + held_packets) * packet) / rate;
+        timeline.place(i * packet, numbered(0, packet), false,
+                       in_burst ? resumed + 0.001 * static_cast<double>(i - held_from) / 10
+                                : taken);
+    }
+    for (const double index : {0.0, 200000.0, 383999.0}) {
+        EXPECT_NEAR(*timeline.time_of(index), start + index / rate, 0.0002) << "at " << index;
+    }
+}
+
 } // namespace
 } // namespace diagnostics
