@@ -361,9 +361,12 @@ SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_
     timing.spread_ms = *largest - *smallest;
     timing.delay_ms = median(delays);
     timing.confidence = median(heard_confidences);
-    timing.inconsistent = std::ranges::count_if(delays, [&](double delay) {
-                              return std::abs(delay - timing.delay_ms) > repetition_tolerance_ms;
-                          }) > 1;
+    const auto off_by_more = [&](double tolerance) {
+        return std::ranges::count_if(
+            delays, [&](double delay) { return std::abs(delay - timing.delay_ms) > tolerance; });
+    };
+    timing.inconsistent =
+        off_by_more(repetition_tolerance_ms) > 1 || off_by_more(held_up_seconds * 1000) > 0;
     return timing;
 }
 

@@ -114,8 +114,10 @@ struct SpeakerTiming {
     double delay_ms = 0;   // the median of the heard repetitions
     double spread_ms = 0;  // the largest minus the smallest heard delay
     double confidence = 0; // the median confidence of the heard repetitions
-    // More than one heard repetition lies further than repetition_tolerance_ms from the median:
-    // the repetitions disagree, and no figure of them is to be trusted.
+    // More than one heard repetition lies further than repetition_tolerance_ms from the median,
+    // or one further than a held-up stream's lateness (held_up_seconds): the repetitions
+    // disagree, as where something held the program up and moved the others less, and no
+    // figure of them is to be trusted.
     bool inconsistent = false;
 };
 // Wine's stream starts land within about 10 ms of their clocks; a repetition further from the

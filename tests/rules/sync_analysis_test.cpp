@@ -241,7 +241,7 @@ TEST(Correlate, TheFastWayAgreesWithTheDirectOne) {
     }
 }
 
-TEST(CombineRepetitions, TheMedianDecidesAndOneDisturbedRepetitionDoesNot) {
+TEST(CombineRepetitions, TheMedianDecidesAndRepetitionsThatDisagreeAreSaid) {
     const std::optional<double> none;
     struct Case {
         const char* what;
@@ -252,7 +252,8 @@ TEST(CombineRepetitions, TheMedianDecidesAndOneDisturbedRepetitionDoesNot) {
     };
     const Case cases[] = {
         {"steady", {10.0, 11.0, 12.0, 11.0, 10.0}, true, 11.0, 2.0},
-        {"one disturbed", {10.0, 10.5, 95.0, 10.0, 11.0}, true, 10.5, 85.0},
+        {"one a little off", {10.0, 10.5, 35.0, 10.0, 11.0}, true, 10.5, 25.0},
+        {"one held up", {10.0, 10.5, 95.0, 10.0, 11.0}, true, 10.5, 85.0},
         {"one unheard", {20.0, none, 22.0, 21.0, 20.0}, true, 20.5, 2.0},
         {"heard in too few", {20.0, none, none, 21.0, none}, false, 0.0, 0.0},
         {"never heard", {none, none, none}, false, 0.0, 0.0},
@@ -264,7 +265,9 @@ TEST(CombineRepetitions, TheMedianDecidesAndOneDisturbedRepetitionDoesNot) {
         EXPECT_EQ(timing.heard, c.heard) << c.what;
         EXPECT_DOUBLE_EQ(timing.delay_ms, c.delay) << c.what;
         EXPECT_DOUBLE_EQ(timing.spread_ms, c.spread) << c.what;
-        EXPECT_EQ(timing.inconsistent, std::string_view(c.what) == "two held up") << c.what;
+        EXPECT_EQ(timing.inconsistent,
+                  std::string_view(c.what).find("held up") != std::string_view::npos)
+            << c.what;
     }
 }
 
