@@ -1,0 +1,118 @@
+#include "diagnostics/sync_hearing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "diagnostics/sync_measurement.h"
+#include "diagnostics/sync_schedule.h"
+
+namespace diagnostics {
+namespace {
+
+constexpr unsigned rate = 48000;
+constexpr double start = 100.0; // the recording's first sample, on the time stamps' clock
+
+// A room in one recording: speaker 0 plays the schedule's streams, heard `delay` later, on a
+// clock `ppm` fast; the streams' origins are as the schedule puts them.
+struct Room {
+    double delay = 0.020;
+    double ppm = 0;
+    bool heard = true;
+    std::vector<std::size_t> lost_rounds{}; // rounds whose heard sound the recording lost
+    std::vector<int> held_up_rounds{};
+};
+
+struct Measured {
+    std::vector<PlayedStream> streams;
+    CaptureTimeline timeline;
+};
+
+Measured measure(const Room& room) {
+    Measured m;
+    std::vector<float> recording(static_cast<std::size_t>(8.5 * rate), 0.0f);
+    std::vector<std::pair<std::size_t, std::size_t>> lost; // samples the recording lost
+    for (const ScheduledStream& plan : sync_schedule(0, sync_rounds)) {
+        PlayedStream stream;
+        stream.round = plan.round;
+        stream.rate = rate;
+        stream.origin = start + 0.05 + plan.starts_at;
+        for (int held : room.held_up_rounds) {
+            stream.held_up = stream.held_up || held == plan.round;
+        }
+        for (std::size_t sound = 0; sound < plan.sounds_at.size(); ++sound) {
+            const auto frame = static_cast<std::size_t>(std::lround(plan.sounds_at[sound] * rate));
+            stream.sound_frames.push_back(frame);
+            // The speaker's clock plays each frame 1 - ppm of a frame long.
+            const double heard_at =
+                *stream.origin + plan.sounds_at[sound] * (1 - room.ppm * 1e-6) + room.delay;
+            const auto at = static_cast<std::size_t>(std::lround((heard_at - start) * rate));
+            if (room.heard) {
+                const std::vector<float> code = test_signal(rate, sound_code(0, plan.round, sound));
+                for (std::size_t i = 0; i < code.size(); ++i) {
+                    recording[at + i] += code[i];
+                }
+            }
+            for (std::size_t round : room.lost_rounds) {
+                if (static_cast<int>(round) == plan.round && sound == 0) {
+                    lost.push_back({at + 1000, at + 1480});
+                }
+            }
+        }
+        m.streams.push_back(stream);
+    }
+    for (std::size_t at = 0; at + 480 <= recording.size(); at += 480) {
+        bool gone = false;
+        for (const auto& [from, to] : lost) {
+            gone = gone || (at < to && from < at + 480);
+        }
+        if (!gone) {
+            m.timeline.place(at, std::span<const float>(recording.data() + at, 480), false,
+                             start + static_cast<double>(at) / rate + 0.004);
+        }
+    }
+    return m;
+}
+
+// What the microphone heard of one speaker's streams, turned into its timing and clock: the
+// delay where the rounds put it, the clock from the drift sounds, and rounds that something
+// disturbed left out until too few are left.
+TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
+    const struct {
+        const char* what;
+        Room room;
+        bool heard;
+        bool disturbed;
+        std::optional<double> ppm;
+    } cases[] = {
+        {"heard in every round", {}, true, false, 0.0},
+        {"a clock 150 ppm fast, 1.4 s late", {1.4, 150}, true, false, 150.0},
+        {"one round held up", {0.020, 0, true, {}, {2}}, true, false, 0.0},
+        // Each round's sound plays beside one of the drift sounds: the loss takes both.
+        {"one round's sound lost", {0.020, 0, true, {3}, {}}, true, false, std::nullopt},
+        {"three rounds held up", {0.020, 0, true, {}, {1, 2, 3}}, true, true, 0.0},
+        {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, std::nullopt},
+        {"never heard", {0.020, 0, false}, false, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Measured m = measure(c.room);
+        const SpeakerHearing hearing = hear_speaker(m.streams, m.timeline, rate, 8000);
+        SpeakerMeasurement speaker;
+        conclude(speaker, hearing);
+        EXPECT_EQ(speaker.disturbed, c.disturbed) << c.what;
+        EXPECT_EQ(speaker.timing.heard, c.heard) << c.what;
+        if (c.heard && !c.disturbed) {
+            // The room's delay as the microphone's line times it (its stamps 4 ms late).
+            EXPECT_NEAR(speaker.timing.delay_ms, c.room.delay * 1000 + 4, 0.5) << c.what;
+        }
+        ASSERT_EQ(speaker.clock_ppm.has_value(), c.ppm.has_value()) << c.what;
+        if (c.ppm) {
+            EXPECT_NEAR(*speaker.clock_ppm, *c.ppm, 2.0) << c.what;
+        }
+    }
+}
+
+} // namespace
+} // namespace diagnostics
