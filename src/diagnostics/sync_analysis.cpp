@@ -157,23 +157,6 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
     if (raw.empty()) {
         return {};
     }
-    double signal_energy = 0;
-    for (const float sample : signal) {
-        signal_energy += static_cast<double>(sample) * sample;
-    }
-    // Energy of each stretch of the recording, from running sums.
-    std::vector<double> running(recording.size() + 1, 0.0);
-    for (std::size_t i = 0; i < recording.size(); ++i) {
-        running[i + 1] = running[i] + static_cast<double>(recording[i]) * recording[i];
-    }
-    std::vector<double> normalised(raw.size(), 0.0);
-    for (std::size_t lag = 0; lag < raw.size(); ++lag) {
-        const double stretch_energy = running[lag + signal.size()] - running[lag];
-        const double scale = std::sqrt(signal_energy * stretch_energy);
-        // A reversed speaker correlates negatively: the size of the peak counts.
-        normalised[lag] = scale > 1e-12 ? std::min(1.0, std::abs(raw[lag]) / scale) : 0.0;
-    }
-
     // The strongest peak, and before it the direct sound: a room's echo may be louder than the
     // sound that came the short way, and comes later. Peaks within a millisecond of one another
     // belong to one arrival.
@@ -242,7 +225,18 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
             arrival.position += std::clamp(0.5 * (left - right) / curve, -0.5, 0.5);
         }
     }
-    arrival.correlation = normalised[first];
+    // The normalised correlation there, against the energy of both. A reversed speaker
+    // correlates negatively: the size of the peak counts.
+    const auto energy = [](std::span<const float> samples) {
+        double sum = 0;
+        for (const float sample : samples) {
+            sum += static_cast<double>(sample) * sample;
+        }
+        return sum;
+    };
+    const double scale =
+        std::sqrt(energy(signal) * energy(recording.subspan(first, signal.size())));
+    arrival.correlation = scale > 1e-12 ? std::min(1.0, strength(first) / scale) : 0.0;
     arrival.heard =
         strength(first) > 0 && (arrival.correlation >= heard_correlation || stands_out(first));
 

@@ -17,6 +17,19 @@ constexpr double early_seconds = 0.03;
 // recording takes a fraction of the work of the whole range.
 constexpr double near_seconds = 0.25;
 
+// The stretch of the recording between two times on the time stamps' clock, cut to what was
+// recorded. None before the recording has times.
+std::optional<SampleSpan> stretch_between(const CaptureTimeline& timeline, double from, double to) {
+    const std::optional<double> first = timeline.index_at(from);
+    const std::optional<double> last = timeline.index_at(to);
+    if (!first || !last) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<double>(timeline.samples().size());
+    return SampleSpan{static_cast<std::size_t>(std::clamp(*first, 0.0, size)),
+                      static_cast<std::size_t>(std::clamp(*last, 0.0, size))};
+}
+
 struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
@@ -36,27 +49,25 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     }
     const double played_at = *stream.origin + static_cast<double>(stream.sound_frames[sound]) /
                                                   static_cast<double>(stream.rate);
-    std::optional<SampleSpan> window = listening_window(timeline, played_at);
-    if (!window || window->end <= window->begin) {
+    // Where it can be heard: its hearing range after it played.
+    const std::optional<SampleSpan> whole_range =
+        stretch_between(timeline, played_at - early_seconds,
+                        played_at + hearing_range_seconds + test_signal_seconds);
+    if (!whole_range || whole_range->end <= whole_range->begin) {
         heard.disturbed = true;
         return heard;
     }
-    const SampleSpan whole_range = *window;
+    SampleSpan window = *whole_range;
     if (near_ms) {
-        const std::optional<double> from =
-            timeline.index_at(played_at + *near_ms / 1000 - near_seconds);
-        const std::optional<double> to =
-            timeline.index_at(played_at + *near_ms / 1000 + near_seconds + test_signal_seconds);
-        if (from && to) {
-            window = SampleSpan{std::clamp(static_cast<std::size_t>(std::max(*from, 0.0)),
-                                           window->begin, window->end),
-                                std::clamp(static_cast<std::size_t>(std::max(*to, 0.0)),
-                                           window->begin, window->end)};
+        const double near_at = played_at + *near_ms / 1000;
+        if (const std::optional<SampleSpan> close = stretch_between(
+                timeline, near_at - near_seconds, near_at + near_seconds + test_signal_seconds)) {
+            window = {std::clamp(close->begin, whole_range->begin, whole_range->end),
+                      std::clamp(close->end, whole_range->begin, whole_range->end)};
         }
     }
     const std::vector<float>& recorded = timeline.samples();
-    const std::span<const float> stretch(recorded.data() + window->begin,
-                                         window->end - window->begin);
+    const std::span<const float> stretch(recorded.data() + window.begin, window.end - window.begin);
     const Arrival arrival = find_arrival(
         stretch,
         test_signal(microphone_rate, sound_code(stream.speaker, stream.round, sound), top_hz),
@@ -67,20 +78,20 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
             return hear_sound(stream, sound, timeline, microphone_rate, top_hz);
         }
         // Not heard: unless the recording lost part of where it could have been.
-        heard.disturbed = timeline.disturbed_within(whole_range);
+        heard.disturbed = timeline.disturbed_within(*whole_range);
         return heard;
     }
     // Heard: its time is wrong where its stream was held up (it played late) or the recording
     // lost part of the sound itself. A loss elsewhere moves nothing: samples are placed by the
     // device's position.
-    const std::size_t begin = window->begin + arrival.lag;
+    const std::size_t begin = window.begin + arrival.lag;
     const std::size_t margin = microphone_rate / 200; // 5 ms
     heard.disturbed =
         stream.held_up ||
         timeline.disturbed_within(
             {begin > margin ? begin - margin : 0,
              begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)});
-    const double at = static_cast<double>(window->begin) + arrival.position;
+    const double at = static_cast<double>(window.begin) + arrival.position;
     if (const std::optional<double> heard_at = timeline.time_of(at)) {
         heard.delay_ms = (*heard_at - played_at) * 1000.0;
         heard.heard_sample = at;
@@ -89,18 +100,6 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
 }
 
 } // namespace
-
-std::optional<SampleSpan> listening_window(const CaptureTimeline& timeline, double played_at) {
-    const std::optional<double> first = timeline.index_at(played_at - early_seconds);
-    const std::optional<double> last =
-        timeline.index_at(played_at + hearing_range_seconds + test_signal_seconds);
-    if (!first || !last) {
-        return std::nullopt;
-    }
-    const auto size = static_cast<double>(timeline.samples().size());
-    return SampleSpan{static_cast<std::size_t>(std::clamp(*first, 0.0, size)),
-                      static_cast<std::size_t>(std::clamp(*last, 0.0, size))};
-}
 
 SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
                             unsigned microphone_rate, double top_hz) {

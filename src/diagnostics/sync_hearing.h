@@ -26,10 +26,6 @@ struct PlayedStream {
     bool held_up = false;                  // it ran dry, or its clock fell behind (clock_lateness)
 };
 
-// The stretch of the recording in which a sound that began to play at `played_at` can be heard:
-// the hearing range after it. None before the recording has times.
-std::optional<SampleSpan> listening_window(const CaptureTimeline& timeline, double played_at);
-
 // One round of one speaker: its first sound's delay in ms where it was heard.
 struct RoundHeard {
     std::optional<double> delay_ms;

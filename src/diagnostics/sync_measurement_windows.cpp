@@ -496,10 +496,11 @@ struct Speaker {
 
 // Plays a schedule on the speakers that have no error and `take` it, while the listener
 // records, until the last sound can no longer be heard; adds what each stream played to
-// `played`. `room_level` is set from the recording before the first sound, where it is given.
+// `played`. `quiet` is set, where it is given, to how many samples were recorded before the
+// first sound.
 void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Speaker>& speakers,
                    const std::vector<bool>& take, Listener& listener, double top_hz,
-                   std::vector<PlayedStream>& played, std::optional<double>* room_level,
+                   std::vector<PlayedStream>& played, std::size_t* quiet,
                    const std::atomic<bool>& stop) {
     struct Live {
         std::size_t speaker;
@@ -534,9 +535,8 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
             }
         }
         listener.drain();
-        if (room_level != nullptr && now < stream_lead_seconds * 0.8) {
-            // Before the first sound: what the room sounds like by itself.
-            *room_level = level_dbfs(listener.timeline().samples());
+        if (quiet != nullptr && now < stream_lead_seconds * 0.8) {
+            *quiet = listener.timeline().samples().size(); // still before the first sound
         }
         for (std::size_t i = 0; i < live.size();) {
             try {
@@ -592,8 +592,11 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     measurement.microphone = microphone;
     announce();
     std::vector<PlayedStream> played;
+    std::size_t quiet = 0;
     play_schedule(sync_schedule(0, sync_rounds), devices, std::vector<bool>(devices.size(), true),
-                  listener, top_hz, played, &measurement.room_level_dbfs, stop);
+                  listener, top_hz, played, &quiet, stop);
+    // What the room sounds like by itself, before the first sound.
+    measurement.room_level_dbfs = level_dbfs(std::span(listener.timeline().samples()).first(quiet));
 
     // What each speaker's streams were heard as, on the one timeline of the whole recording.
     const auto hear_all = [&] {

@@ -9,10 +9,7 @@ void plan_sync(SyncMeasurement& measurement) {
     std::optional<double> earliest;
     std::optional<double> latest;
     const SpeakerMeasurement* reference = nullptr; // the earliest speaker with a measured clock
-    std::size_t clocks = 0;
-    for (const SpeakerMeasurement& speaker : measurement.speakers) {
-        clocks += speaker.heard() && speaker.clock_ppm ? 1 : 0;
-    }
+    std::size_t clocks = 0;                        // heard speakers with a measured clock
     for (const SpeakerMeasurement& speaker : measurement.speakers) {
         if (!speaker.heard()) {
             continue;
@@ -20,8 +17,11 @@ void plan_sync(SyncMeasurement& measurement) {
         const double delay = speaker.timing.delay_ms;
         earliest = std::min(earliest.value_or(delay), delay);
         latest = std::max(latest.value_or(delay), delay);
-        if (speaker.clock_ppm && (reference == nullptr || delay < reference->timing.delay_ms)) {
-            reference = &speaker;
+        if (speaker.clock_ppm) {
+            ++clocks;
+            if (reference == nullptr || delay < reference->timing.delay_ms) {
+                reference = &speaker;
+            }
         }
     }
     measurement.spread_ms = earliest ? std::optional<double>(*latest - *earliest) : std::nullopt;

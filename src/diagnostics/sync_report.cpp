@@ -18,6 +18,12 @@ std::string milliseconds(double value) {
     return buffer;
 }
 
+std::string confidence(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
 std::string ppm(double value) {
     if (std::abs(value) < 0.5) {
         return "0";
@@ -30,9 +36,8 @@ std::string ppm(double value) {
 } // namespace
 
 std::string unsure_reason(const SpeakerMeasurement& speaker) {
-    char confidence[16];
-    std::snprintf(confidence, sizeof confidence, "%.2f", speaker.timing.confidence);
-    return std::string("confidence ") + confidence + ", too low for a figure; measure again";
+    return "confidence " + confidence(speaker.timing.confidence) +
+           ", too low for a figure; measure again";
 }
 
 std::optional<std::vector<AudioEndpointName>>
@@ -87,10 +92,9 @@ std::string sync_table(const SyncMeasurement& measurement) {
             rows.push_back({name, "no", not_heard_reason});
             continue;
         }
-        char confidence[16];
-        std::snprintf(confidence, sizeof confidence, "%.2f", speaker.timing.confidence);
         rows.push_back({name, "yes", shown(speaker.offset_ms),
-                        milliseconds(speaker.timing.spread_ms), confidence, shown(speaker.add_ms),
+                        milliseconds(speaker.timing.spread_ms),
+                        confidence(speaker.timing.confidence), shown(speaker.add_ms),
                         speaker.drift_ppm ? ppm(*speaker.drift_ppm) : "-"});
     }
     std::string text = aligned_columns(rows);
