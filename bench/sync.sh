@@ -43,12 +43,12 @@ measure() {
 echo
 echo "== the wall time of a whole measurement (report included)"
 names=()
-specs=()
+placed=()
 for i in 1 2 3 4 5 6 7 8; do
     names+=("Speaker $i")
-    specs+=("Speaker $i@$((i == 8 ? 1425 : i * 25))")
+    placed+=("Speaker $i@$((i == 8 ? 1425 : i * 25))")
 done
-tests/wine/room.sh start "$room" "${specs[@]}"
+tests/wine/room.sh start "$room" "${placed[@]}"
 for count in 1 3 8; do
     wall=$(measure "${names[@]:0:count}")
     awk -v n="$count" -v w="$wall" 'BEGIN { printf "%d speaker(s): %6.1f s\n", n, w / 1000 }'
@@ -56,7 +56,7 @@ done
 tests/wine/room.sh stop "$room"
 
 # The room: offsets from Desk Speakers and clocks against its.
-room_specs=("Desk Speakers@20" "Kitchen@95/drift=-300" "Bluetooth Speaker@1420/drift=150")
+room_speakers=("Desk Speakers@20" "Kitchen@95/drift=-300" "Bluetooth Speaker@1420/drift=150")
 for blocks in 1 5; do
     echo
     echo "== the accuracy over $runs runs in a room of $blocks ms blocks (Kitchen 75 ms, -300 ppm;" \
@@ -64,7 +64,7 @@ for blocks in 1 5; do
     : >"$work/figures"
     for run in $(seq "$runs"); do
         # A new room each time: a drifting speaker's delay moves from its first sound on.
-        tests/wine/room.sh start "$room" $([ "$blocks" = 5 ] && echo --coarse) "${room_specs[@]}"
+        tests/wine/room.sh start "$room" $([ "$blocks" = 5 ] && echo --coarse) "${room_speakers[@]}"
         measure "Desk Speakers" "Kitchen" "Bluetooth Speaker" >/dev/null
         tests/wine/room.sh stop "$room"
         figures=$(awk -F '  +' '{ sub(/\r$/, "") }

@@ -61,7 +61,8 @@ check_near() {
 # a run does not fail them.
 offset_tolerance=10
 drift_tolerance=10
-# room_field SPEC FIELD: a speaker's delay (ms) or drift (ppm, 0 where none is given).
+# room_field SPEAKER@PLACEMENT FIELD: a speaker's delay (ms) or drift (ppm, 0 where none is
+# given), as room.sh reads them.
 room_field() {
     local placement=${1##*@}
     case $2 in
@@ -69,27 +70,27 @@ room_field() {
     drift) sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement" | grep . || echo 0 ;;
     esac
 }
-# check_room SPEAKER_SPEC...: checks every speaker's offset and drift in the table.
+# check_room SPEAKER@PLACEMENT...: checks every speaker's offset and drift in the table.
 check_room() {
-    local spec name earliest="" reference="" reference_delay="" figures=0 shown
-    for spec; do
-        if [ -z "$earliest" ] || [ "$(room_field "$spec" delay)" -lt "$earliest" ]; then
-            earliest=$(room_field "$spec" delay)
+    local placed name earliest="" reference="" reference_delay="" figures=0 shown
+    for placed; do
+        if [ -z "$earliest" ] || [ "$(room_field "$placed" delay)" -lt "$earliest" ]; then
+            earliest=$(room_field "$placed" delay)
         fi
-        if [ "$(column "${spec%@*}" 7)" != - ] &&
-            { [ -z "$reference_delay" ] || [ "$(room_field "$spec" delay)" -lt "$reference_delay" ]; }; then
-            reference_delay=$(room_field "$spec" delay) reference=$(room_field "$spec" drift)
+        if [ "$(column "${placed%@*}" 7)" != - ] &&
+            { [ -z "$reference_delay" ] || [ "$(room_field "$placed" delay)" -lt "$reference_delay" ]; }; then
+            reference_delay=$(room_field "$placed" delay) reference=$(room_field "$placed" drift)
         fi
     done
-    for spec; do
-        name=${spec%@*}
-        check_near "$name offset (ms)" $(($(room_field "$spec" delay) - earliest)) \
+    for placed; do
+        name=${placed%@*}
+        check_near "$name offset (ms)" $(($(room_field "$placed" delay) - earliest)) \
             "$offset_tolerance" "$(column "$name" 3)"
         shown=$(column "$name" 7 | tr -d +)
         [ "$shown" = - ] && continue
         figures=$((figures + 1))
         check_near "$name drift (ppm)" \
-            "$(awk -v a="$(room_field "$spec" drift)" -v b="$reference" 'BEGIN { print a - b }')" \
+            "$(awk -v a="$(room_field "$placed" drift)" -v b="$reference" 'BEGIN { print a - b }')" \
             "$drift_tolerance" "$shown"
     done
     check "drift figures for two speakers at least" 1 "$([ "$figures" -ge 2 ] && echo 1)"
@@ -191,6 +192,24 @@ check_near "unplugged: Kitchen's offset" 75 "$offset_tolerance" "$(column Kitche
 # console turns the keystroke into CTRL_C_EVENT.
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
 source "$here/dll-overrides.sh"
+# start_measuring NAME ARGUMENT...: starts the report in the current room, writing straight to
+# NAME.out and NAME.err in the work folder (wine-run would hold its output back until it ends);
+# its process is $!.
+start_measuring() {
+    local name=$1
+    shift
+    in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
+        "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
+        wine "$report_exe" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+}
+# wait_for_announcement FILE: until the line said before the first sound is in FILE (30 s at
+# most).
+wait_for_announcement() {
+    for _ in $(seq 600); do
+        grep -qs 'Playing short test sounds' "$1" && return
+        sleep 0.05
+    done
+}
 terminal=$work/terminal
 # `script` runs the command through $SHELL; exec leaves the program alone in the terminal, since
 # a shell that stays (dash does) dies of the key's SIGINT before the program has answered it.
@@ -199,10 +218,7 @@ command=exec\ $(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
     wine "$report_exe" --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
 # The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
 type_ctrl_c() {
-    for _ in $(seq 600); do
-        grep -qs 'Playing short test sounds' "$terminal" && break
-        sleep 0.05
-    done
+    wait_for_announcement "$terminal"
     sleep 0.5
     date +%s%N >"$work/pressed"
     printf '\003'
@@ -224,16 +240,9 @@ check "Ctrl+C: ended within 3 s of the key (took $elapsed_ms ms)" 1 \
     "$([ -f "$work/pressed" ] && [ "$elapsed_ms" -lt 3000 ] && echo 1)"
 
 # A second measurement while one runs: it would hear the other's sounds, so it says so at once.
-# The first writes straight to its files (wine-run would hold its output back until it ends).
-in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
-    "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
-    wine "$report_exe" --measure-sync --speakers Kitchen </dev/null >"$work/first.out" \
-    2>"$work/first.err" &
+start_measuring first --measure-sync --speakers Kitchen
 first=$!
-for _ in $(seq 600); do
-    grep -qs 'Playing short test sounds' "$work/first.err" && break
-    sleep 0.05
-done
+wait_for_announcement "$work/first.err"
 measure --measure-sync --speakers "Desk Speakers"
 check "a second measurement: exit status" 1 "$status"
 check_match "a second measurement: why" \
@@ -245,18 +254,19 @@ check "the first measurement: unhindered" 0 "$?"
 # Held up and under load: a measurement whose program stops for 1.2 s part-way (its streams run
 # dry, the microphone's buffer overflows), and one with both cores kept busy. Every figure is
 # right or flagged (disturbed, unsure, not heard), and the exit status says which.
-# check_right_or_flagged WHAT SPEAKER_SPEC...: offsets from the earliest speaker with a figure.
+# check_right_or_flagged WHAT SPEAKER@PLACEMENT...: offsets from the earliest speaker with a
+# figure.
 check_right_or_flagged() {
-    local what=$1 spec name delay earliest="" wrong="" flagged=0 offset
+    local what=$1 placed name delay earliest="" wrong="" flagged=0 offset
     shift
-    for spec; do
-        delay=${spec##*@}
-        [ "$(column "${spec%@*}" 2)" = yes ] && { [ -z "$earliest" ] || [ "$delay" -lt "$earliest" ]; } &&
+    for placed; do
+        delay=$(room_field "$placed" delay)
+        [ "$(column "${placed%@*}" 2)" = yes ] && { [ -z "$earliest" ] || [ "$delay" -lt "$earliest" ]; } &&
             earliest=$delay
     done
-    for spec; do
-        name=${spec%@*}
-        delay=${spec##*@}
+    for placed; do
+        name=${placed%@*}
+        delay=$(room_field "$placed" delay)
         if [ "$(column "$name" 2)" != yes ]; then
             flagged=1
             continue
@@ -272,15 +282,9 @@ check_right_or_flagged() {
 }
 steady_room=("Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@700")
 "$here/room.sh" start "$room" "${steady_room[@]}"
-in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
-    "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
-    wine "$report_exe" --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker" \
-    </dev/null >"$work/out" 2>"$work/err" &
+start_measuring held --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
 held=$!
-for _ in $(seq 600); do
-    grep -qs 'Playing short test sounds' "$work/err" && break
-    sleep 0.05
-done
+wait_for_announcement "$work/held.err"
 sleep 2
 # The program as Wine runs it: its own path first (this script has it as an argument).
 pkill -STOP -f "^$report_exe --measure-sync"
@@ -288,7 +292,7 @@ sleep 1.2
 pkill -CONT -f "^$report_exe --measure-sync"
 wait "$held"
 status=$?
-out=$(cat "$work/out")
+out=$(cat "$work/held.out")
 check_right_or_flagged "held up 1.2 s" "${steady_room[@]}"
 yes >/dev/null &
 busy=$!
