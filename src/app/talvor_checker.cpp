@@ -13,7 +13,6 @@
 #include "results_box.h"
 #include "widgets.h"
 #include "win32/failure.h"
-#include "win32/message_barrier.h"
 #include "win32/module_function.h"
 #include "win32/system_library.h"
 #include "win32/wide_text.h"
@@ -441,27 +440,6 @@ void TalvorProChecker::restore_focus() {
 
 bool TalvorProChecker::handle_dialog_keys(MSG& message) {
     return IsDialogMessageW(window_, &message) != FALSE;
-}
-
-LRESULT CALLBACK TalvorProChecker::window_proc(HWND window, UINT message, WPARAM wparam,
-                                               LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TalvorProChecker*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TalvorProChecker*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) {
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->window_ = nullptr;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    return win32::message_barrier([&] { return self->handle_message(message, wparam, lparam); },
-                                  [&] { return DefWindowProcW(window, message, wparam, lparam); });
 }
 
 LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -10,6 +10,7 @@
 #include "layout.h"
 #include "live_region.h"
 #include "resource_ids.h"
+#include "win32/base_window.h"
 #include "win32/owners.h"
 
 // The window's fonts at one DPI.
@@ -24,7 +25,7 @@ struct WindowFonts {
 
 // The program's one window: a header, a rounded frame holding the status line, the results box
 // and the tip line, and the button that runs the diagnostic.
-class TalvorProChecker {
+class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
   public:
     static constexpr const wchar_t* class_name = L"TalvorProChecker";
 
@@ -49,8 +50,6 @@ class TalvorProChecker {
     TalvorProChecker(const TalvorProChecker&) = delete;
     TalvorProChecker& operator=(const TalvorProChecker&) = delete;
 
-    HWND window() const { return window_; }
-
     std::string get_exact_os() const;
 
     // The diagnostic run: the button's command. Holds the thread until the report or the error
@@ -62,7 +61,7 @@ class TalvorProChecker {
     bool handle_dialog_keys(MSG& message);
 
   private:
-    static LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    friend class win32::BaseWindow<TalvorProChecker>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
     void darken_title_bar();
@@ -88,7 +87,6 @@ class TalvorProChecker {
     appearance::Palette palette_;
     win32::Module rich_edit_library_;
     win32::Module dwm_library_;
-    HWND window_ = nullptr;
     HWND label_ = nullptr;
     HWND main_frame_ = nullptr;
     HWND status_text_ = nullptr;

@@ -7,7 +7,7 @@
 
 #include "emoji_text.h"
 #include "rounded_rect.h"
-#include "win32/message_barrier.h"
+#include "win32/base_window.h"
 #include "win32/module_function.h"
 #include "win32/owners.h"
 #include "win32/system_library.h"
@@ -40,30 +40,6 @@ LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam,
     return result;
 }
 
-// Each control's state lives from WM_NCCREATE to WM_NCDESTROY.
-template <typename State> State* state_of(HWND control) {
-    return reinterpret_cast<State*>(GetWindowLongPtrW(control, GWLP_USERDATA));
-}
-
-template <typename State>
-LRESULT CALLBACK control_proc(HWND control, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto state = std::make_unique<State>();
-        SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));
-    }
-    State* state = state_of<State>(control);
-    if (state == nullptr) {
-        return DefWindowProcW(control, message, wparam, lparam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(control, GWLP_USERDATA, 0);
-        delete state;
-        return DefWindowProcW(control, message, wparam, lparam);
-    }
-    return win32::message_barrier([&] { return state->handle(control, message, wparam, lparam); },
-                                  [&] { return DefWindowProcW(control, message, wparam, lparam); });
-}
-
 std::wstring window_text(HWND control) {
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -84,10 +60,13 @@ template <typename Draw> void paint_client(HWND control, Draw&& draw) {
     draw(painting.get().paint.hdc, client);
 }
 
-struct Label {
+// Each control's state lives as long as its window.
+struct Label : win32::BaseWindow<Label> {
+    static constexpr bool owned_by_window = true;
     LabelLook look;
 
-    LRESULT handle(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+        const HWND label = window();
         switch (message) {
         case WM_PAINT:
             paint_client(label, [&](HDC dc, const RECT& client) {
@@ -116,10 +95,12 @@ struct Label {
     }
 };
 
-struct Frame {
+struct Frame : win32::BaseWindow<Frame> {
+    static constexpr bool owned_by_window = true;
     FrameLook look;
 
-    LRESULT handle(HWND frame, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+        const HWND frame = window();
         switch (message) {
         case WM_PAINT:
             paint_client(frame, [&](HDC dc, const RECT& client) {
@@ -144,7 +125,8 @@ struct Frame {
 // Bit 30 of WM_KEYDOWN's lParam: the key was already down, so the message is an auto-repeat.
 constexpr LPARAM key_was_down = LPARAM{1} << 30;
 
-struct Button {
+struct Button : win32::BaseWindow<Button> {
+    static constexpr bool owned_by_window = true;
     ButtonLook look;
     bool pressed = false; // drawn pushed in: mouse held over it, or space held
     bool hover = false;   // the mouse is over it
@@ -207,7 +189,8 @@ struct Button {
         }
     }
 
-    LRESULT handle(HWND button, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+        const HWND button = window();
         switch (message) {
         case WM_PAINT:
             paint_client(button, [&](HDC dc, const RECT& client) { paint(button, dc, client); });
@@ -296,7 +279,7 @@ struct Button {
 };
 
 template <typename State, typename Look> void set_look(HWND control, const Look& look) {
-    if (State* state = state_of<State>(control)) {
+    if (State* state = State::from(control)) {
         state->look = look;
         InvalidateRect(control, nullptr, FALSE);
     }
@@ -321,16 +304,16 @@ bool register_widget_classes(HINSTANCE instance) {
     }
     WNDCLASSEXW label{};
     label.cbSize = sizeof label;
-    label.lpfnWndProc = control_proc<Label>;
+    label.lpfnWndProc = Label::window_proc;
     label.hInstance = instance;
     label.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     label.lpszClassName = label_class_name;
     WNDCLASSEXW button = label;
-    button.lpfnWndProc = control_proc<Button>;
+    button.lpfnWndProc = Button::window_proc;
     button.lpszClassName = button_class_name;
     WNDCLASSEXW frame = label;
     frame.style = CS_HREDRAW | CS_VREDRAW;
-    frame.lpfnWndProc = control_proc<Frame>;
+    frame.lpfnWndProc = Frame::window_proc;
     frame.lpszClassName = frame_class_name;
     return RegisterClassExW(&label) != 0 && RegisterClassExW(&button) != 0 &&
            RegisterClassExW(&frame) != 0;
