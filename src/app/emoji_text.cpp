@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "win32/failure.h"
-#include "win32/module_function.h"
 #include "win32/owners.h"
-#include "win32/system_library.h"
+#include "win32/run_time_functions.h"
 
 char32_t code_point_at(std::wstring_view text, std::size_t index, std::size_t& units) {
     const char32_t unit = text[index];
@@ -62,43 +61,14 @@ std::vector<Run> split_runs(std::wstring_view text) {
     return runs;
 }
 
-// Uniscribe, loaded from the system directory on first use.
-struct Uniscribe {
-    using Analyse = HRESULT(WINAPI*)(HDC, const void*, int, int, int, DWORD, int, SCRIPT_CONTROL*,
-                                     SCRIPT_STATE*, const int*, SCRIPT_TABDEF*, const BYTE*,
-                                     SCRIPT_STRING_ANALYSIS*);
-    using Size = const SIZE*(WINAPI*)(SCRIPT_STRING_ANALYSIS);
-    using Out = HRESULT(WINAPI*)(SCRIPT_STRING_ANALYSIS, int, int, UINT, const RECT*, int, int,
-                                 BOOL);
-    using Free = HRESULT(WINAPI*)(SCRIPT_STRING_ANALYSIS*);
-
-    win32::Module module = win32::load_system_library(L"usp10.dll");
-    Analyse analyse = win32::module_function<Analyse>(module.get(), "ScriptStringAnalyse");
-    Size size = win32::module_function<Size>(module.get(), "ScriptString_pSize");
-    Out out = win32::module_function<Out>(module.get(), "ScriptStringOut");
-    Free release = win32::module_function<Free>(module.get(), "ScriptStringFree");
-
-    bool complete() const {
-        return analyse != nullptr && size != nullptr && out != nullptr && release != nullptr;
-    }
-};
-
-const Uniscribe& uniscribe() {
-    static const Uniscribe library;
-    if (!library.complete()) {
-        throw win32::Failure("usp10.dll in the system directory lacks Uniscribe's functions.");
-    }
-    return library;
-}
-
 } // namespace
 
 void draw_text_line(HDC dc, std::wstring_view text, const RECT& box, HFONT text_font,
                     HFONT emoji_font, bool centred) {
     // Uniscribe rather than ExtTextOut: it maps characters beyond the BMP (most emoji) to glyphs.
-    const Uniscribe& script = uniscribe();
+    const win32::UniscribeFunctions& script = win32::uniscribe();
     struct Shaped {
-        const Uniscribe* script = nullptr;
+        const win32::UniscribeFunctions* script = nullptr;
         SCRIPT_STRING_ANALYSIS analysis = nullptr;
         HFONT font = nullptr;
         LONG width = 0;

@@ -9,9 +9,8 @@
 #include "fonts.h"
 #include "win32/failure.h"
 #include "win32/message_barrier.h"
-#include "win32/module_function.h"
 #include "win32/owners.h"
-#include "win32/system_library.h"
+#include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
 
 namespace {
@@ -25,11 +24,6 @@ WNDPROC rich_edit_proc = nullptr;
 
 LRESULT call_rich_edit(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
     return CallWindowProcW(rich_edit_proc, box, message, wparam, lparam);
-}
-
-UINT screen_dpi() {
-    const win32::WindowDc screen = win32::get_dc(nullptr);
-    return static_cast<UINT>(GetDeviceCaps(screen.get().dc, LOGPIXELSY));
 }
 
 // The usual edit menu of a read-only box; keyboard users open it with Shift+F10 or the menu key.
@@ -92,7 +86,7 @@ LRESULT CALLBACK box_proc(HWND box, UINT message, WPARAM wparam, LPARAM lparam) 
 // The results font's height in twips for a window at this DPI. The control measures points at
 // the screen's DPI, which a window on a monitor of another DPI does not have.
 LONG text_height(UINT dpi) {
-    const UINT screen = screen_dpi();
+    const UINT screen = win32::screen_dpi();
     return MulDiv(results_font.size * 15, static_cast<int>(dpi), // pixels at 96 DPI in twips
                   static_cast<int>(screen == 0 ? dpi : screen));
 }
@@ -258,11 +252,5 @@ void set_results_colours(HWND box, COLORREF fill, COLORREF text) {
 }
 
 void set_dark_scroll_bars(HWND box, bool dark) {
-    using SetWindowThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-    static const win32::Module uxtheme = win32::try_load_system_library(L"uxtheme.dll");
-    const auto set_window_theme =
-        win32::module_function<SetWindowThemeFunction>(uxtheme.get(), "SetWindowTheme");
-    if (set_window_theme != nullptr) {
-        set_window_theme(box, dark ? L"DarkMode_Explorer" : nullptr, nullptr);
-    }
+    win32::set_window_theme(box, dark ? L"DarkMode_Explorer" : nullptr);
 }

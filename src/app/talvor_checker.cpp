@@ -13,7 +13,7 @@
 #include "results_box.h"
 #include "widgets.h"
 #include "win32/failure.h"
-#include "win32/module_function.h"
+#include "win32/run_time_functions.h"
 #include "win32/system_library.h"
 #include "win32/wide_text.h"
 
@@ -44,36 +44,9 @@ constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
 constexpr DWORD dark_title_bar_attribute = 20;
 constexpr DWORD dark_title_bar_attribute_before_20h1 = 19;
 
-// The system's DPI, which a window has unless it opens on a monitor of another scaling.
-UINT screen_dpi() {
-    const win32::WindowDc screen = win32::get_dc(nullptr);
-    return static_cast<UINT>(GetDeviceCaps(screen.get().dc, LOGPIXELSY));
-}
-
-// Per-monitor DPI where Windows 10 offers it, the system DPI before that.
-UINT dpi_for(HWND window) {
-    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
-    static const auto get_dpi_for_window = win32::module_function<GetDpiForWindowFunction>(
-        GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
-    if (get_dpi_for_window != nullptr) {
-        return get_dpi_for_window(window);
-    }
-    const win32::WindowDc dc = win32::get_dc(window);
-    return static_cast<UINT>(GetDeviceCaps(dc.get().dc, LOGPIXELSY));
-}
-
-// The window's frame (caption and borders) at a DPI: measured for that DPI where Windows 10 1607
-// and later can, at the system's DPI before that, where no window changes DPI.
+// The window's frame (caption and borders) at a DPI.
 layout::Size frame_size(UINT dpi) {
-    using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static const auto adjust_for_dpi = win32::module_function<AdjustForDpiFunction>(
-        GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi");
-    RECT frame{};
-    if (adjust_for_dpi == nullptr ||
-        !adjust_for_dpi(&frame, window_style, FALSE, window_ex_style, dpi)) {
-        frame = {};
-        AdjustWindowRectEx(&frame, window_style, FALSE, window_ex_style);
-    }
+    const RECT frame = win32::window_frame(window_style, window_ex_style, dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
@@ -90,15 +63,6 @@ layout::Rect work_area_of(HMONITOR monitor) {
 // The monitor a window is on: where most of it lies.
 HMONITOR monitor_of(HWND window) {
     return MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-}
-
-// The size of icon that the system asks for at a DPI (Windows 10 1607 and later), or at the
-// system's DPI.
-int icon_size(int metric, UINT dpi) {
-    using MetricsForDpiFunction = int(WINAPI*)(int, UINT);
-    static const auto metrics_for_dpi = win32::module_function<MetricsForDpiFunction>(
-        GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi");
-    return metrics_for_dpi != nullptr ? metrics_for_dpi(metric, dpi) : GetSystemMetrics(metric);
 }
 
 // Sizes the window so that its client area is exactly `wanted`, whatever its frame measures.
@@ -205,14 +169,13 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette
 TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_source)
     : instance_(instance), palette_source_(std::move(palette_source)), palette_(palette_source_()),
       rich_edit_library_(win32::load_system_library(results_box_library)),
-      dwm_library_(win32::try_load_system_library(L"dwmapi.dll")),
       failure_status_(win32::to_wide(diagnostics::failure_status)),
       window_brush_(CreateSolidBrush(colorref(palette_.window))) {
     register_window_class(instance_, window_proc);
     // Laid out for the system's DPI and the primary monitor first, so that the window is created
     // at its final size; only a window that opens on a monitor of another DPI or work area is
     // laid out again.
-    const UINT system_dpi = screen_dpi();
+    const UINT system_dpi = win32::screen_dpi();
     const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
     layout::WindowLayout places = lay_out_at(system_dpi, available_height(primary, system_dpi));
     const layout::Size frame = frame_size(system_dpi);
@@ -223,7 +186,7 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
         throw win32::Failure(win32::describe_last_error("Cannot create the window"));
     }
     try {
-        dpi_ = dpi_for(window_);
+        dpi_ = win32::dpi_for_window(window_);
         const HMONITOR monitor = monitor_of(window_);
         if (dpi_ != system_dpi || monitor != primary) {
             places = lay_out_at(dpi_, available_height(monitor, dpi_));
@@ -256,13 +219,11 @@ std::string TalvorProChecker::get_exact_os() const {
 
 void TalvorProChecker::darken_title_bar() {
     // A dark title bar to match; a system that knows neither attribute keeps its own.
-    using SetAttributeFunction = HRESULT(WINAPI*)(HWND, DWORD, LPCVOID, DWORD);
-    const auto set_attribute =
-        win32::module_function<SetAttributeFunction>(dwm_library_.get(), "DwmSetWindowAttribute");
     const BOOL dark = palette_.mode == appearance::Mode::dark && !palette_.high_contrast;
-    if (set_attribute != nullptr &&
-        FAILED(set_attribute(window_, dark_title_bar_attribute, &dark, sizeof dark))) {
-        set_attribute(window_, dark_title_bar_attribute_before_20h1, &dark, sizeof dark);
+    if (FAILED(
+            win32::set_window_attribute(window_, dark_title_bar_attribute, &dark, sizeof dark))) {
+        win32::set_window_attribute(window_, dark_title_bar_attribute_before_20h1, &dark,
+                                    sizeof dark);
     }
 }
 
@@ -279,9 +240,10 @@ void TalvorProChecker::keep_inside_work_area() {
 
 void TalvorProChecker::load_icons() {
     const auto load = [this](int width_metric, int height_metric) {
-        return win32::Icon(static_cast<HICON>(LoadImageW(
-            instance_, MAKEINTRESOURCEW(IDI_TALVOR), IMAGE_ICON, icon_size(width_metric, dpi_),
-            icon_size(height_metric, dpi_), LR_DEFAULTCOLOR)));
+        return win32::Icon(static_cast<HICON>(
+            LoadImageW(instance_, MAKEINTRESOURCEW(IDI_TALVOR), IMAGE_ICON,
+                       win32::system_metric_for_dpi(width_metric, dpi_),
+                       win32::system_metric_for_dpi(height_metric, dpi_), LR_DEFAULTCOLOR)));
     };
     // The window takes the new icons before the old ones are destroyed.
     win32::Icon big = load(SM_CXICON, SM_CYICON);

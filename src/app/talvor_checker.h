@@ -86,7 +86,6 @@ class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
     PaletteSource palette_source_;
     appearance::Palette palette_;
     win32::Module rich_edit_library_;
-    win32::Module dwm_library_;
     HWND label_ = nullptr;
     HWND main_frame_ = nullptr;
     HWND status_text_ = nullptr;

@@ -1,43 +1,25 @@
 #include "widgets.h"
 
-#include <oleacc.h>
-
 #include <memory>
 #include <string>
 
 #include "emoji_text.h"
 #include "rounded_rect.h"
 #include "win32/base_window.h"
-#include "win32/module_function.h"
 #include "win32/owners.h"
-#include "win32/system_library.h"
+#include "win32/run_time_functions.h"
 
 namespace {
 
 // Lets screen readers see a control as the standard one it stands in for (its role, its name
-// from the window text and, for a button, its default action, which sends BM_CLICK). oleacc.dll
-// is loaded only when a client asks.
+// from the window text and, for a button, its default action, which sends BM_CLICK).
 LRESULT accessible_object(HWND control, WPARAM wparam, LPARAM lparam,
                           const wchar_t* standard_class) {
-    if (static_cast<LONG>(lparam) != OBJID_CLIENT) {
-        return DefWindowProcW(control, WM_GETOBJECT, wparam, lparam);
+    if (const auto object =
+            win32::standard_accessible_object(control, standard_class, wparam, lparam)) {
+        return *object;
     }
-    using CreateProxyFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LONG, REFIID, void**);
-    using ResultFunction = LRESULT(WINAPI*)(REFIID, WPARAM, LPUNKNOWN);
-    static const win32::Module oleacc = win32::try_load_system_library(L"oleacc.dll");
-    const auto create_proxy =
-        win32::module_function<CreateProxyFunction>(oleacc.get(), "CreateStdAccessibleProxyW");
-    const auto result_from_object =
-        win32::module_function<ResultFunction>(oleacc.get(), "LresultFromObject");
-    IAccessible* object = nullptr;
-    if (create_proxy == nullptr || result_from_object == nullptr ||
-        FAILED(create_proxy(control, standard_class, OBJID_CLIENT, __uuidof(IAccessible),
-                            reinterpret_cast<void**>(&object)))) {
-        return DefWindowProcW(control, WM_GETOBJECT, wparam, lparam);
-    }
-    const LRESULT result = result_from_object(__uuidof(IAccessible), wparam, object);
-    object->Release();
-    return result;
+    return DefWindowProcW(control, WM_GETOBJECT, wparam, lparam);
 }
 
 std::wstring window_text(HWND control) {

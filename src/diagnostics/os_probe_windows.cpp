@@ -5,13 +5,11 @@
 #include <optional>
 
 #include "diagnostics/os_version.h"
-#include "win32/module_function.h"
-#include "win32/system_library.h"
+#include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
 
 namespace diagnostics {
 
-using win32::module_function;
 using win32::to_utf8;
 
 namespace {
@@ -23,9 +21,7 @@ struct VersionRecord {
 
 // RtlGetVersion tells the truth whatever the manifest says, unlike GetVersionEx.
 std::optional<VersionRecord> read_version_record() {
-    using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
-    const auto rtl_get_version =
-        module_function<RtlGetVersionFunction>(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion");
+    const auto rtl_get_version = win32::ntdll().rtl_get_version;
     if (rtl_get_version == nullptr) {
         return std::nullopt;
     }
@@ -39,9 +35,7 @@ std::optional<VersionRecord> read_version_record() {
 
 // advapi32 is loaded only for this fallback, which a run on Windows 10 or 11 never takes.
 std::string registry_release() {
-    const win32::Module advapi32 = win32::try_load_system_library(L"advapi32.dll");
-    const auto reg_get_value =
-        module_function<decltype(&RegGetValueW)>(advapi32.get(), "RegGetValueW");
+    const auto reg_get_value = win32::advapi32().reg_get_value;
     wchar_t value[64] = {};
     DWORD size = sizeof value;
     if (reg_get_value == nullptr ||

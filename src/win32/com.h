@@ -9,26 +9,14 @@
 #include <string_view>
 
 #include "win32/failure.h"
+#include "win32/run_time_functions.h"
 #include "win32/unique_owner.h"
 
 // COM: the apartment, and owners for what COM calls hand back. ole32.dll is loaded from the
-// system directory when COM is first used, so that a run that needs no COM (the console
+// system directory when COM is first used (`com()`), so that a run that needs no COM (the console
 // program's usage text) loads neither it nor the GUI libraries that it brings.
 
 namespace win32 {
-
-// The functions of ole32.dll that the programs call.
-struct ComFunctions {
-    decltype(&CoInitializeEx) initialize;
-    decltype(&CoUninitialize) uninitialize;
-    decltype(&CoCreateInstance) create_instance;
-    decltype(&CoTaskMemFree) task_mem_free;
-    decltype(&PropVariantClear) prop_variant_clear;
-};
-
-// Loads ole32.dll on the first call. Throws Failure when it or one of the functions is missing;
-// once it has succeeded, never throws.
-const ComFunctions& com();
 
 // Throws Failure, "<what>: <the system's message>", when a COM call failed.
 inline void check(HRESULT result, std::string_view what) {

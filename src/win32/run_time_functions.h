@@ -1,0 +1,104 @@
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+#include <propidl.h>
+#include <usp10.h>
+
+#include <optional>
+
+// Every function that the programs look up at run time, in one table a DLL. Each DLL is loaded
+// from the system directory on first use, never by bare name, so that a run that needs none of
+// its functions (the console program's usage text) never loads it. An entry is null where the
+// DLL or the function is missing (an older Windows); below the tables, each optional function
+// has its fallback, so that callers never test an entry themselves.
+
+namespace win32 {
+
+// user32.dll, imported by the window: the per-monitor DPI functions of Windows 10 1607 and later.
+struct User32Functions {
+    UINT(WINAPI* get_dpi_for_window)(HWND);
+    BOOL(WINAPI* adjust_window_rect_ex_for_dpi)(RECT*, DWORD, BOOL, DWORD, UINT);
+    int(WINAPI* get_system_metrics_for_dpi)(int, UINT);
+};
+const User32Functions& user32();
+
+// ntdll.dll: the version record that no manifest changes.
+struct NtdllFunctions {
+    LONG(WINAPI* rtl_get_version)(OSVERSIONINFOW*);
+};
+const NtdllFunctions& ntdll();
+
+// advapi32.dll: the registry, for the version where the record is missing.
+struct Advapi32Functions {
+    decltype(&RegGetValueW) reg_get_value;
+};
+const Advapi32Functions& advapi32();
+
+// dwmapi.dll: the title bar's colours.
+struct DwmapiFunctions {
+    HRESULT(WINAPI* set_window_attribute)(HWND, DWORD, LPCVOID, DWORD);
+};
+const DwmapiFunctions& dwmapi();
+
+// uxtheme.dll: the scroll bars' theme.
+struct UxthemeFunctions {
+    HRESULT(WINAPI* set_window_theme)(HWND, LPCWSTR, LPCWSTR);
+};
+const UxthemeFunctions& uxtheme();
+
+// oleacc.dll: the standard controls' accessible objects, for the window's own controls.
+struct OleaccFunctions {
+    HRESULT(WINAPI* create_std_accessible_proxy)(HWND, LPCWSTR, LONG, REFIID, void**);
+    LRESULT(WINAPI* lresult_from_object)(REFIID, WPARAM, LPUNKNOWN);
+};
+const OleaccFunctions& oleacc();
+
+// usp10.dll: Uniscribe, which draws emoji beyond the Basic Multilingual Plane. No fallback: throws
+// Failure when it or one of its functions is missing; once it has succeeded, never throws.
+struct UniscribeFunctions {
+    decltype(&ScriptStringAnalyse) analyse;
+    decltype(&ScriptString_pSize) size;
+    decltype(&ScriptStringOut) out;
+    decltype(&ScriptStringFree) release;
+};
+const UniscribeFunctions& uniscribe();
+
+// ole32.dll: COM. No fallback: throws Failure when it or one of its functions is missing; once it
+// has succeeded, never throws.
+struct ComFunctions {
+    decltype(&CoInitializeEx) initialize;
+    decltype(&CoUninitialize) uninitialize;
+    decltype(&CoCreateInstance) create_instance;
+    decltype(&CoTaskMemFree) task_mem_free;
+    decltype(&PropVariantClear) prop_variant_clear;
+};
+const ComFunctions& com();
+
+// The fallbacks.
+
+// The system's DPI, which a window has unless it opens on a monitor of another scaling.
+UINT screen_dpi();
+
+// A window's DPI: its monitor's where Windows 10 offers it, else the system's.
+UINT dpi_for_window(HWND window);
+
+// The frame (caption and borders) that a window of these styles has around its client area at a
+// DPI; measured at the system's DPI where Windows cannot measure for another.
+RECT window_frame(DWORD style, DWORD ex_style, UINT dpi);
+
+// A system metric (an icon's size, say) at a DPI, or at the system's DPI.
+int system_metric_for_dpi(int metric, UINT dpi);
+
+// DwmSetWindowAttribute; E_NOTIMPL without it.
+HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DWORD size);
+
+// SetWindowTheme; nothing without it.
+void set_window_theme(HWND window, const wchar_t* sub_app_name);
+
+// WM_GETOBJECT's answer for a control that stands in for a standard one (its class, such as
+// L"Button"); none where oleacc.dll cannot make one, and the control answers as any window.
+std::optional<LRESULT> standard_accessible_object(HWND control, const wchar_t* standard_class,
+                                                  WPARAM wparam, LPARAM lparam);
+
+} // namespace win32
