@@ -7,7 +7,6 @@
 #include <wrl/client.h>
 
 #include "diagnostics/audio_endpoints_windows.h"
-#include "diagnostics/audio_enumerator_windows.h"
 #include "win32/com.h"
 #include "win32/wide_text.h"
 
@@ -15,7 +14,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace diagnostics {
 
-using win32::check;
 using win32::CoTaskMemory;
 using win32::PropVariant;
 
@@ -24,8 +22,6 @@ namespace {
 // PKEY_AudioEndpoint_FormFactor, which not every SDK defines.
 const PROPERTYKEY form_factor_key = {
     {0x1da5d803, 0xd492, 0x4edd, {0x8c, 0x23, 0xe0, 0xc0, 0xff, 0xee, 0x7f, 0x0e}}, 0};
-
-constexpr double hundred_ns_per_ms = 10000.0;
 
 std::optional<std::uint32_t> number_property(IPropertyStore* properties, const PROPERTYKEY& key) {
     PropVariant value;
@@ -50,7 +46,7 @@ void read_render_stream(IMMDevice* device, const WAVEFORMATEX& mix, AudioDeviceD
     }
     REFERENCE_TIME latency = 0;
     if (SUCCEEDED(client->GetStreamLatency(&latency))) {
-        detail.stream_latency_ms = static_cast<double>(latency) / hundred_ns_per_ms;
+        detail.stream_latency_ms = 1000.0 * seconds_from_hundred_ns(latency);
     }
     UINT32 frames = 0;
     if (SUCCEEDED(client->GetBufferSize(&frames)) && mix.nSamplesPerSec != 0) {
@@ -87,8 +83,8 @@ AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flo
     REFERENCE_TIME default_period = 0;
     REFERENCE_TIME minimum_period = 0;
     if (SUCCEEDED(client->GetDevicePeriod(&default_period, &minimum_period))) {
-        detail.default_period_ms = static_cast<double>(default_period) / hundred_ns_per_ms;
-        detail.minimum_period_ms = static_cast<double>(minimum_period) / hundred_ns_per_ms;
+        detail.default_period_ms = 1000.0 * seconds_from_hundred_ns(default_period);
+        detail.minimum_period_ms = 1000.0 * seconds_from_hundred_ns(minimum_period);
     }
     if (flow == AudioDeviceDetail::Flow::output && has_format && mix) {
         read_render_stream(device, *mix.get(), detail);
@@ -96,10 +92,9 @@ AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flo
     // Whether a shared-mode loopback capture stream opens on an output. The client has not been
     // initialised yet, so it serves; the stream ends with it.
     if (flow == AudioDeviceDetail::Flow::output && has_format && mix) {
-        constexpr REFERENCE_TIME one_second = 10000000;
         detail.loopback_opens =
             SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
-                                         one_second, 0, mix.get(), nullptr));
+                                         hundred_ns_per_second, 0, mix.get(), nullptr));
     }
     return detail;
 }
@@ -119,13 +114,10 @@ void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
 } // namespace
 
 std::vector<AudioDeviceDetail> survey_audio_devices() {
-    // Declared first, so every COM object is released before it.
-    const win32::ComApartment apartment(audio_com_failure);
-
-    const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
+    const AudioSession session;
     std::vector<AudioDeviceDetail> devices;
-    add_endpoints(enumerator.Get(), eRender, devices);
-    add_endpoints(enumerator.Get(), eCapture, devices);
+    add_endpoints(session.enumerator(), eRender, devices);
+    add_endpoints(session.enumerator(), eCapture, devices);
     order_devices(devices);
     return devices;
 }

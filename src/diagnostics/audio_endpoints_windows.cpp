@@ -1,4 +1,4 @@
-#include "diagnostics/probes.h"
+#include "diagnostics/audio_endpoints_windows.h"
 
 #include <windows.h>
 #include <mmdeviceapi.h>
@@ -11,9 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/audio_devices.h"
-#include "diagnostics/audio_endpoints_windows.h"
-#include "diagnostics/audio_enumerator_windows.h"
 #include "win32/com.h"
 #include "win32/wide_text.h"
 
@@ -21,11 +18,32 @@ using Microsoft::WRL::ComPtr;
 
 namespace diagnostics {
 
-using win32::check;
 using win32::PropVariant;
 using win32::to_utf8;
 
 namespace {
+
+// Core Audio's own codes have no text in the system's message table, so a failed stream would
+// say only "error 0x8889000F". These are the ones a person can act on.
+std::string_view audio_client_message(HRESULT result) {
+    switch (static_cast<unsigned long>(result)) {
+    case 0x88890004: // AUDCLNT_E_DEVICE_INVALIDATED
+        return "The device was unplugged, disabled or reconfigured.";
+    case 0x88890008: // AUDCLNT_E_UNSUPPORTED_FORMAT
+        return "The device does not accept its own sample format for shared use; in Sound "
+               "settings, set its format to another one (such as 48000 Hz, 2 channels).";
+    case 0x8889000A: // AUDCLNT_E_DEVICE_IN_USE
+        return "Another program is using the device in exclusive mode.";
+    case 0x8889000F: // AUDCLNT_E_ENDPOINT_CREATE_FAILED
+        return "The device could not be opened; it may have been unplugged.";
+    case 0x88890010: // AUDCLNT_E_SERVICE_NOT_RUNNING
+        return "The Windows Audio service is not running.";
+    case 0x88890026: // AUDCLNT_E_RESOURCES_INVALIDATED
+        return "The device's resources were taken away; it may have been unplugged.";
+    default:
+        return {};
+    }
+}
 
 // The friendly name, or the sentence that says why it cannot be read.
 void read_name(Endpoint& endpoint) {
@@ -50,6 +68,23 @@ void read_name(Endpoint& endpoint) {
     endpoint.name = to_utf8(name.value().pwszVal);
 }
 
+} // namespace
+
+AudioSession::AudioSession() : apartment_(audio_com_failure) {
+    win32::check(win32::create_instance(__uuidof(MMDeviceEnumerator), enumerator_),
+                 "The audio device enumerator is not available");
+}
+
+std::string describe_audio_failure(std::string_view what, HRESULT result) {
+    return win32::describe_failure(what, result, audio_client_message(result));
+}
+
+void check_audio(HRESULT result, std::string_view what) {
+    if (FAILED(result)) {
+        throw win32::Failure(describe_audio_failure(what, result));
+    }
+}
+
 Endpoint describe_endpoint(ComPtr<IMMDevice> device) {
     Endpoint endpoint;
     endpoint.device = std::move(device);
@@ -57,26 +92,6 @@ Endpoint describe_endpoint(ComPtr<IMMDevice> device) {
     read_name(endpoint);
     return endpoint;
 }
-
-// The endpoint's name; throws the reason where it cannot be read.
-std::string readable_name(Endpoint&& endpoint) {
-    if (!endpoint.name) {
-        throw win32::Failure(endpoint.name_failure);
-    }
-    return std::move(*endpoint.name);
-}
-
-// The names of the flow's active endpoints; throws where one cannot be read.
-std::vector<std::string> active_endpoint_names(IMMDeviceEnumerator* enumerator, EDataFlow flow,
-                                               std::string_view what) {
-    std::vector<std::string> names;
-    for (Endpoint& endpoint : active_endpoints(enumerator, flow, what)) {
-        names.push_back(readable_name(std::move(endpoint)));
-    }
-    return names;
-}
-
-} // namespace
 
 std::string endpoint_id(IMMDevice* device) {
     LPWSTR id = nullptr;
@@ -91,14 +106,14 @@ std::vector<Endpoint> active_endpoints(IMMDeviceEnumerator* enumerator, EDataFlo
                                        std::string_view what) {
     const std::string failure = "Could not list the " + std::string(what);
     ComPtr<IMMDeviceCollection> collection;
-    check(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &collection), failure);
+    check_audio(enumerator->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE, &collection), failure);
     UINT count = 0;
-    check(collection->GetCount(&count), failure);
+    check_audio(collection->GetCount(&count), failure);
     std::vector<Endpoint> endpoints;
     endpoints.reserve(count);
     for (UINT i = 0; i < count; ++i) {
         ComPtr<IMMDevice> device;
-        check(collection->Item(i, &device), failure);
+        check_audio(collection->Item(i, &device), failure);
         endpoints.push_back(describe_endpoint(std::move(device)));
     }
     return endpoints;
@@ -110,27 +125,6 @@ std::optional<Endpoint> default_endpoint(IMMDeviceEnumerator* enumerator, EDataF
         return std::nullopt;
     }
     return describe_endpoint(std::move(device));
-}
-
-AudioSurvey survey_audio() {
-    // Declared first, so every COM object is released before it.
-    const win32::ComApartment apartment(audio_com_failure);
-
-    const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
-
-    AudioSurvey survey;
-    ComPtr<IMMDevice> default_output;
-    check(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &default_output),
-          "No default output device was found");
-    survey.default_spk_name = readable_name(describe_endpoint(std::move(default_output)));
-
-    const std::vector<std::string> capture_names =
-        active_endpoint_names(enumerator.Get(), eCapture, "capture devices");
-    const std::vector<std::string> output_names =
-        active_endpoint_names(enumerator.Get(), eRender, "output devices");
-    survey.loopback = has_loopback_device(capture_devices(capture_names, output_names));
-    survey.speaker_count = count_speakers(output_names);
-    return survey;
 }
 
 std::optional<std::string> text_property(IPropertyStore* properties, const PROPERTYKEY& key) {

@@ -17,7 +17,6 @@
 #include <thread>
 
 #include "diagnostics/audio_endpoints_windows.h"
-#include "diagnostics/audio_enumerator_windows.h"
 #include "diagnostics/probe_error.h"
 #include "diagnostics/sync_hearing.h"
 #include "diagnostics/sync_schedule.h"
@@ -30,7 +29,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace diagnostics {
 
-using win32::check;
 using win32::CoTaskMemory;
 
 namespace {
@@ -38,8 +36,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr REFERENCE_TIME stream_buffer = 10'000'000; // one second, in 100-ns units
-constexpr double hundred_ns = 1e-7;
+constexpr REFERENCE_TIME stream_buffer = hundred_ns_per_second; // one second
 // The loop's step: the streams' clocks are read at every step while they play their lead (the
 // tightest reading just after a step of the clock tells when a stream began); their buffers
 // are topped up and later readings taken every few steps.
@@ -116,16 +113,17 @@ class Stream {
     enum class Use { playing, listening };
 
     Stream(IMMDevice* device, const std::string& what, Use use = Use::playing) {
-        check(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what);
+        check_audio(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what);
         WAVEFORMATEX* format = nullptr;
-        check(client_->GetMixFormat(&format), what);
+        check_audio(client_->GetMixFormat(&format), what);
         format_ = CoTaskMemory<WAVEFORMATEX>(format);
         kind_ = sample_kind(*format);
         if (use == Use::listening) {
             ask_for_raw_sound(device);
         }
-        check(client_->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, stream_buffer, 0, format, nullptr),
-              what);
+        check_audio(
+            client_->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, stream_buffer, 0, format, nullptr),
+            what);
         if (use == Use::listening) {
             keep_others_loud();
         }
@@ -135,7 +133,7 @@ class Stream {
     Stream& operator=(const Stream&) = delete;
 
     void start(const std::string& what) {
-        check(client_->Start(), what);
+        check_audio(client_->Start(), what);
         started_ = true;
     }
     void stop() {
@@ -205,8 +203,8 @@ class Stream {
 ComPtr<IMMDevice> device_by_id(IMMDeviceEnumerator* enumerator, const AudioEndpointName& endpoint,
                                const std::string& role) {
     ComPtr<IMMDevice> device;
-    check(enumerator->GetDevice(win32::to_wide(endpoint.id).c_str(), &device),
-          "The " + role + " \"" + endpoint.name + "\" is no longer available");
+    check_audio(enumerator->GetDevice(win32::to_wide(endpoint.id).c_str(), &device),
+                "The " + role + " \"" + endpoint.name + "\" is no longer available");
     return device;
 }
 
@@ -225,7 +223,7 @@ class Listener {
         : stream_(microphone, failure, Stream::Use::listening),
           channels_(stream_.format().nChannels), block_align_(stream_.format().nBlockAlign),
           sample_bytes_(stream_.format().wBitsPerSample / 8) {
-        check(stream_.client()->GetService(IID_PPV_ARGS(&capturer_)), failure);
+        check_audio(stream_.client()->GetService(IID_PPV_ARGS(&capturer_)), failure);
         stream_.start(failure);
     }
 
@@ -235,7 +233,7 @@ class Listener {
         for (;;) {
             const HRESULT next = capturer_->GetNextPacketSize(&packet);
             if (FAILED(next)) {
-                throw MicrophoneFailure(win32::describe_failure(failure, next));
+                throw MicrophoneFailure(describe_audio_failure(failure, next));
             }
             if (packet == 0) {
                 return;
@@ -248,7 +246,7 @@ class Listener {
             const HRESULT got =
                 capturer_->GetBuffer(&samples, &count, &flags, &position, &recorded_at);
             if (FAILED(got)) {
-                throw MicrophoneFailure(win32::describe_failure(failure, got));
+                throw MicrophoneFailure(describe_audio_failure(failure, got));
             }
             mono_.assign(count, 0.0f);
             if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) == 0) {
@@ -265,7 +263,8 @@ class Listener {
             const bool placed = timeline_.place(
                 position, mono_, bad_stamp || (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0,
                 bad_stamp ? std::nullopt
-                          : std::optional<double>(static_cast<double>(recorded_at) * hundred_ns));
+                          : std::optional<double>(
+                                seconds_from_hundred_ns(static_cast<std::int64_t>(recorded_at))));
             capturer_->ReleaseBuffer(count);
             if (!placed) {
                 throw MicrophoneFailure("The microphone's recording jumped far ahead of itself; "
@@ -316,10 +315,10 @@ class SpeakerStream {
     SpeakerStream(IMMDevice* device, std::string failure, std::size_t speaker,
                   const ScheduledStream& plan, double top_hz)
         : failure_(std::move(failure)), stream_(device, failure_) {
-        check(stream_.client()->GetService(IID_PPV_ARGS(&renderer_)), failure_);
-        check(stream_.client()->GetService(IID_PPV_ARGS(&clock_)), failure_);
-        check(stream_.client()->GetBufferSize(&buffer_frames_), failure_);
-        check(clock_->GetFrequency(&frequency_), failure_);
+        check_audio(stream_.client()->GetService(IID_PPV_ARGS(&renderer_)), failure_);
+        check_audio(stream_.client()->GetService(IID_PPV_ARGS(&clock_)), failure_);
+        check_audio(stream_.client()->GetBufferSize(&buffer_frames_), failure_);
+        check_audio(clock_->GetFrequency(&frequency_), failure_);
         played_.speaker = speaker;
         played_.round = plan.round;
         played_.rate = stream_.rate();
@@ -357,11 +356,11 @@ class SpeakerStream {
         // S_FALSE is a reading that the system itself does not vouch for.
         const HRESULT read = clock_->GetPosition(&position, &counter);
         if (FAILED(read)) {
-            throw ProbeError(win32::describe_failure(failure_, read));
+            throw ProbeError(describe_audio_failure(failure_, read));
         }
         if (read == S_OK) {
             readings_.push_back({static_cast<double>(position) / static_cast<double>(frequency_),
-                                 static_cast<double>(counter) * hundred_ns});
+                                 seconds_from_hundred_ns(static_cast<std::int64_t>(counter))});
         }
     }
 
@@ -386,7 +385,7 @@ class SpeakerStream {
         UINT32 padding = 0;
         const HRESULT got = stream_.client()->GetCurrentPadding(&padding);
         if (FAILED(got)) {
-            throw ProbeError(win32::describe_failure(failure_, got));
+            throw ProbeError(describe_audio_failure(failure_, got));
         }
         if (padding == 0 && written_ > 0 && written_ < program_.size()) {
             ran_dry_ = true; // its sound waited while the device played silence
@@ -396,7 +395,7 @@ class SpeakerStream {
             return;
         }
         BYTE* data = nullptr;
-        check(renderer_->GetBuffer(frames, &data), failure_);
+        check_audio(renderer_->GetBuffer(frames, &data), failure_);
         const WAVEFORMATEX& out = stream_.format();
         const WORD sample_bytes = out.wBitsPerSample / 8;
         for (UINT32 frame = 0; frame < frames; ++frame, ++written_) {
@@ -407,7 +406,7 @@ class SpeakerStream {
                              stream_.kind(), value);
             }
         }
-        check(renderer_->ReleaseBuffer(frames, 0), failure_);
+        check_audio(renderer_->ReleaseBuffer(frames, 0), failure_);
     }
 
     std::string failure_;
@@ -472,13 +471,11 @@ std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints) {
 } // namespace
 
 SyncEndpoints list_sync_endpoints() {
-    // Declared first, so every COM object is released before it.
-    const win32::ComApartment apartment(audio_com_failure);
-    const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
+    const AudioSession session;
     SyncEndpoints endpoints;
-    endpoints.outputs = named(active_endpoints(enumerator.Get(), eRender, "output devices"));
-    endpoints.captures = named(active_endpoints(enumerator.Get(), eCapture, "capture devices"));
-    if (std::optional<Endpoint> microphone = default_endpoint(enumerator.Get(), eCapture);
+    endpoints.outputs = named(active_endpoints(session.enumerator(), eRender, "output devices"));
+    endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"));
+    if (std::optional<Endpoint> microphone = default_endpoint(session.enumerator(), eCapture);
         microphone && microphone->name) {
         endpoints.default_capture = AudioEndpointName{microphone->id, *microphone->name};
     }
@@ -566,11 +563,9 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
                              const std::function<void()>& announce, const std::atomic<bool>& stop) {
     // Two measurements at once would each hear the other's sounds.
     const win32::UniqueHandle only_one = claim_the_speakers();
-    // Declared first, so every COM object is released before it.
-    const win32::ComApartment apartment(audio_com_failure);
-    const ComPtr<IMMDeviceEnumerator> enumerator = audio_device_enumerator();
+    const AudioSession session; // before every COM object, which it outlives
     const ComPtr<IMMDevice> microphone_device =
-        device_by_id(enumerator.Get(), microphone, "microphone");
+        device_by_id(session.enumerator(), microphone, "microphone");
     refuse_unfit_microphone(microphone_device.Get(), microphone);
     // A microphone that cannot record fails the whole measurement, before any sound.
     Listener listener(microphone_device.Get());
@@ -581,7 +576,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
         Speaker device;
         device.failure = "Could not play on \"" + speaker.name + "\"";
         try {
-            device.device = device_by_id(enumerator.Get(), speaker, "speaker");
+            device.device = device_by_id(session.enumerator(), speaker, "speaker");
         } catch (const std::exception& failure) {
             device.error = failure.what();
         }

@@ -10,6 +10,7 @@
 #include <regex>
 #include <thread>
 
+#include "diagnostics/audio_endpoints_windows.h"
 #include "win32/failure.h"
 #include "win32/wide_text.h"
 
@@ -78,6 +79,28 @@ TEST(AudioSurveyWithoutSoundServer, FailsWithTheSystemsDescription) {
                                      "enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)")))
             << error.what();
     }
+}
+
+// Core Audio's own codes have no text in the system's message table; the ones a person can act
+// on are explained, and every other code keeps the system's text or its number.
+TEST(AudioFailure, CoreAudioCodesAreExplainedAndOthersKeepTheSystemsText) {
+    const struct {
+        HRESULT code;
+        const char* expected;
+    } cases[] = {
+        {static_cast<HRESULT>(0x88890008), "^Opening: The device does not accept its own sample "
+                                           "format for shared use; .* \\(0x88890008\\)$"},
+        {static_cast<HRESULT>(0x88890004), "^Opening: The device was unplugged, disabled or "
+                                           "reconfigured\\. \\(0x88890004\\)$"},
+        {static_cast<HRESULT>(0x88890001), "^Opening: error 0x88890001$"},
+        {E_ACCESSDENIED, "^Opening: .*[Aa]ccess.* \\(0x80070005\\)$"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = describe_audio_failure("Opening", c.code);
+        EXPECT_TRUE(std::regex_search(text, std::regex(c.expected))) << text;
+        EXPECT_THROW(check_audio(c.code, "Opening"), win32::Failure);
+    }
+    EXPECT_NO_THROW(check_audio(S_FALSE, "Opening"));
 }
 
 } // namespace
