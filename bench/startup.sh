@@ -47,7 +47,6 @@ if [ -n "$load" ]; then
     trap 'kill $busy; wine_session_end' EXIT
     echo "one core kept busy during the measurement"
 fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 timer() { wine "$build/bench/launch_timer.exe" "$@"; }
 bare=$(windows_path "$build/bench/minimal_window.exe")
 floor=$(windows_path "$build/bench/floor_window.exe")

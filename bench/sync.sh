@@ -19,12 +19,13 @@ work=$build/bench-sync
 room=$work/room
 mkdir -p "$work"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
-source tests/wine/dll-overrides.sh
-export WINEDLLOVERRIDES=$talvor_wine_dll_overrides
+source tests/wine/env.sh
+use_wine_dll_overrides
 tests/wine/prefix.sh up "$WINEPREFIX"
 trap 'tests/wine/room.sh stop "$room"; tests/wine/prefix.sh down "$WINEPREFIX"' EXIT
-export XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native"
-export WINEPATH="Z:${build//\//\\}\\tools\\powershell"
+use_pulse "$room"
+WINEPATH=$(windows_path "$build/tools/powershell")
+export WINEPATH
 
 echo "== the analysis"
 wine "$build/bench/sync_analysis.exe" 10 | tee "$work/analysis.txt"

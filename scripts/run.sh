@@ -55,26 +55,21 @@ if ! { cmake --preset windows && cmake --build --preset windows \
     exit 1
 fi
 
-# The tests' prefixes run windows unmanaged (Xvfb has no window manager) and give test programs
-# Windows versions of their own, so the run keeps a prefix of its own.
+# The tests' prefix set-up, in a prefix of the run's own: the tests' prefixes run windows
+# unmanaged (Xvfb has no window manager). Wine's ALSA driver stays on, for a machine without a
+# sound server.
+source tests/wine/env.sh
 export WINEPREFIX="$PWD/build/windows/run-prefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export TALVOR_WINE_KEEP_ALSA=1
+use_wine_dll_overrides
 if [ ! -f "$WINEPREFIX/.talvor-ready" ]; then
     echo "Preparing a Wine prefix in $WINEPREFIX (once, about 15 s)..."
-    wine wineboot -i >/dev/null 2>&1
-    # A free emoji font in place of Segoe UI Emoji.
-    ln -sf /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf \
-        "$WINEPREFIX/drive_c/windows/Fonts/Symbola_hint.ttf"
-    touch "$WINEPREFIX/.talvor-ready"
 fi
-if [ ! -f "$WINEPREFIX/.talvor-win10" ]; then
-    wine winecfg -v win10 >/dev/null 2>&1 # Wine's newest; a new prefix says Windows 7
-    touch "$WINEPREFIX/.talvor-win10"
-fi
+tests/wine/prefix.sh up "$WINEPREFIX" --desktop
 # Wine's own powershell.exe prints nothing; the stand-in comes first on PATH.
-standin=$PWD/build/windows/tools/powershell
-export WINEPATH="Z:${standin//\//\\}"
+WINEPATH=$(windows_path "$PWD/build/windows/tools/powershell")
+export WINEPATH
 
 no_server=
 if [ -n "$speakers" ]; then
@@ -82,8 +77,7 @@ if [ -n "$speakers" ]; then
     pulse_dir=$PWD/build/windows/run-pulse
     trap 'wineserver -w; tests/wine/pulse.sh stop "$pulse_dir"' EXIT
     tests/wine/pulse.sh start "$pulse_dir" "${names[@]}"
-    export XDG_RUNTIME_DIR=$pulse_dir
-    export PULSE_SERVER="unix:$pulse_dir/pulse/native"
+    use_pulse "$pulse_dir"
     echo "Virtual speakers: ${names[*]}"
 elif ! pactl info >/dev/null 2>&1; then
     no_server=1

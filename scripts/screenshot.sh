@@ -23,7 +23,7 @@ dpi=${1:-96}
 output=${2:-docs/screenshot.png}
 scripts/install-deps.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows --target "$program" >/dev/null
+cmake --build --preset windows --target "$program" fixture_helper >/dev/null
 
 work=$PWD/build/windows/screenshot-$dpi
 export TALVOR_DPI=$dpi
@@ -32,17 +32,17 @@ wine_session "$work" "Living Room Speakers" "Kitchen Echo" "Desk Monitor"
 mkdir -p "$work/fixture"
 printf '@echo off\r\necho 13th Gen Intel(R) Core(TM) i7-13700K\r\n' >"$work/fixture/powershell.cmd"
 
-WINEPATH="Z:${work//\//\\}\\fixture" wine "$exe" $theme >/dev/null 2>&1 &
-window=$(xdotool search --sync --name "Talvor Pro Diagnostic" | head -n 1)
-sleep 1
-# The button's centre: in the middle, 45 px (at 96 DPI) above the client area's bottom, which is a
-# few pixels of border above the window's. The window is shorter than in full where the screen
-# (1920 x 1080) is too small for it, so this is measured from the window as it opened.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH / 2)) $((HEIGHT - (45 + 3) * dpi / 96)) click 1
-sleep 3
-xdotool mousemove 900 700 # off the button, so it shows without hover
-sleep 0.5
+WINEPATH="$(windows_path "$work/fixture")" wine "$exe" $theme >/dev/null 2>&1 &
+# A mouse click at the button's centre, where the window has put it, once the window shows; then
+# the pointer off the window once the run has ended. Output to a file: Wine's helper processes
+# would hold a pipe open.
+helper=build/windows/tests/wine/fixture_helper.exe
+if ! wine "$helper" press 60 >"$work/status" 2>"$work/press.err"; then
+    cat "$work/press.err" >&2
+    exit 1
+fi
+echo "The run ended: $(tr -d '\r' <"$work/status")"
+window=$(xdotool search --name "Talvor Pro Diagnostic" | head -n 1)
 mkdir -p "$(dirname "$output")"
 import -window "$window" "$output"
 echo "$output written"

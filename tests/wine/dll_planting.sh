@@ -18,7 +18,7 @@ fail() {
     echo "FAILED: $*"
     failed=1
 }
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+source "$(dirname "$0")/env.sh"
 
 # The DLLs the programs load themselves (ole32 and advapi32 too, loaded where they are needed
 # rather than imported), and a few that programs commonly pull in.

@@ -6,6 +6,9 @@
 //   fixture_helper click EXE     starts EXE, clicks the button of its window once the window
 //                                shows, prints the status line the run ends with, closes the
 //                                window and ends with the program's exit status
+//   fixture_helper press SECONDS  clicks the button of the window that shows with the mouse,
+//                                where the window has put it, waits for the run's outcome,
+//                                moves the pointer off the window and prints the status line
 
 #include <windows.h>
 
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/resource_ids.h"
 #include "process_window.h"
 
 namespace {
@@ -29,6 +33,77 @@ bool write_all(const std::string& bytes) {
     DWORD written = 0;
     return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
                      static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
+}
+
+HWND status_label(HWND window) {
+    return GetDlgItem(GetDlgItem(window, IDC_MAIN_FRAME), IDC_STATUS_TEXT);
+}
+
+std::wstring window_text(HWND window) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+std::string utf8(const std::wstring& text) {
+    char bytes[1024] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    return bytes;
+}
+
+// Waits until `done()` holds, at most until `deadline` (GetTickCount64's milliseconds).
+template <typename Done> bool wait_until(ULONGLONG deadline, Done&& done) {
+    while (!done()) {
+        if (GetTickCount64() > deadline) {
+            return false;
+        }
+        Sleep(20);
+    }
+    return true;
+}
+
+void mouse_click_at(POINT where) {
+    SetCursorPos(where.x, where.y);
+    INPUT clicks[2]{};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
+
+int press(int seconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    HWND window = nullptr;
+    HWND button = nullptr;
+    if (!wait_until(deadline, [&] {
+            window = FindWindowW(L"TalvorProChecker", nullptr);
+            button = window != nullptr ? GetDlgItem(window, IDC_RUN_BTN) : nullptr;
+            return button != nullptr && IsWindowVisible(window) && IsWindowEnabled(button);
+        })) {
+        std::fprintf(stderr, "no window with its button showed within %d s\n", seconds);
+        return 3;
+    }
+    const std::wstring before = window_text(status_label(window));
+    RECT place{};
+    GetWindowRect(button, &place);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    mouse_click_at({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+    if (!wait_until(deadline, [&] {
+            return window_text(status_label(window)) != before && IsWindowEnabled(button);
+        })) {
+        std::fprintf(stderr,
+                     "the click at the button's centre (%ld, %ld) gave no outcome within "
+                     "%d s; the status still says \"%s\"\n",
+                     (place.left + place.right) / 2, (place.top + place.bottom) / 2, seconds,
+                     utf8(window_text(status_label(window))).c_str());
+        return 3;
+    }
+    // Off the window, so that the button shows without its hover; the window hears the pointer
+    // leave through the display server, a moment later.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    Sleep(300);
+    return write_all(utf8(window_text(status_label(window))) + "\n") ? 0 : 1;
 }
 
 int click(const char* exe) {
@@ -59,7 +134,7 @@ int click(const char* exe) {
     }
     // The button's click returns once the run has ended; a run that never ends fails the test.
     DWORD_PTR ignored = 0;
-    if (SendMessageTimeoutW(GetDlgItem(window, 1006), BM_CLICK, 0, 0, SMTO_NORMAL, 60000,
+    if (SendMessageTimeoutW(GetDlgItem(window, IDC_RUN_BTN), BM_CLICK, 0, 0, SMTO_NORMAL, 60000,
                             &ignored) == 0) {
         std::fprintf(stderr, "the run of %s did not end within 60 s\n", exe);
         TerminateProcess(started.hProcess, 3);
@@ -67,7 +142,7 @@ int click(const char* exe) {
         return 3;
     }
     wchar_t status[128] = {};
-    GetWindowTextW(GetDlgItem(GetDlgItem(window, 1002), 1003), status, 128);
+    GetWindowTextW(status_label(window), status, 128);
     PostMessageW(window, WM_CLOSE, 0, 0);
     DWORD exit_status = 3;
     if (WaitForSingleObject(started.hProcess, 10000) != WAIT_OBJECT_0 ||
@@ -76,9 +151,7 @@ int click(const char* exe) {
         TerminateProcess(started.hProcess, 3);
     }
     CloseHandle(started.hProcess);
-    char utf8[512] = {};
-    WideCharToMultiByte(CP_UTF8, 0, status, -1, utf8, sizeof utf8, nullptr, nullptr);
-    return write_all(std::string(utf8) + "\n") ? static_cast<int>(exit_status) : 1;
+    return write_all(utf8(status) + "\n") ? static_cast<int>(exit_status) : 1;
 }
 
 } // namespace
@@ -101,6 +174,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) {
         return LoadLibraryA(argv[2]) != nullptr ? 0 : 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "press") == 0) {
+        return press(std::atoi(argv[2]));
     }
     if (argc == 3 && std::strcmp(argv[1], "click") == 0) {
         return click(argv[2]);

@@ -5,28 +5,26 @@
 #                                              @RATE/CHANNELS ("Six Channel@44100/6").
 #   pulse.sh stop DIR
 set -eu
+source "$(dirname "$0")/env.sh"
 action=$1
 dir=$2
 shift 2
-export XDG_RUNTIME_DIR=$dir
-export PULSE_SERVER="unix:$dir/pulse/native"
+use_pulse "$dir"
 
-# Whether the process runs; a zombie that its parent has yet to reap has ended.
-running() {
+# Whether the process has ended; a zombie that its parent has yet to reap has.
+ended() {
     local state=
-    read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 1
-    [ "$state" != Z ]
+    read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
+    [ "$state" = Z ]
 }
+
+answers() { pactl info >/dev/null 2>&1; }
 
 stop() {
     if [ -f "$dir/daemon.pid" ]; then
         pid=$(cat "$dir/daemon.pid")
         kill "$pid" 2>/dev/null || true
-        for _ in $(seq 250); do
-            running "$pid" || break
-            sleep 0.02
-        done
-        kill -9 "$pid" 2>/dev/null || true
+        wait_until 5 ended "$pid" || kill -9 "$pid" 2>/dev/null || true
         rm -f "$dir/daemon.pid"
     fi
 }
@@ -42,11 +40,7 @@ start)
         -L "module-native-protocol-unix auth-anonymous=1" \
         </dev/null >"$dir/daemon.log" 2>&1 &
     echo $! >"$dir/daemon.pid"
-    for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    if ! pactl info >/dev/null 2>&1; then
+    if ! wait_until 10 answers; then
         echo "PulseAudio did not start; its log:" >&2
         cat "$dir/daemon.log" >&2
         stop

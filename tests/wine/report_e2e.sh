@@ -8,8 +8,7 @@ wine_run="$(dirname "$0")/wine-run"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/checks.sh"
-
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+source "$(dirname "$0")/env.sh"
 
 # fixture NAME LINE...: a folder with a powershell.cmd of these lines (CR LF ends).
 fixture() {
@@ -36,10 +35,11 @@ run() {
 
 unbuffered_wine() {
     (
-        source "$(dirname "$0")/dll-overrides.sh"
-        export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="$talvor_wine_dll_overrides"
+        export WINEDEBUG=${WINEDEBUG:--all}
+        use_wine_dll_overrides
         export WINEPATH="$(windows_path "$work/good")"
-        DISPLAY=$(cat "$TALVOR_DISPLAY_FILE") exec wine "$@" </dev/null
+        use_test_display
+        exec wine "$@" </dev/null
     )
 }
 

@@ -19,11 +19,11 @@
 #   room.sh stop DIR
 set -eu
 here=$(dirname "$0")
+source "$here/env.sh"
 action=$1
 dir=$2
 shift 2
-export XDG_RUNTIME_DIR=$dir
-export PULSE_SERVER="unix:$dir/pulse/native"
+use_pulse "$dir"
 
 # The room's own stream, which keeps its blocks short and may carry noise.
 stop_player() {

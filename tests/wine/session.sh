@@ -5,22 +5,20 @@
 # scaling of a new prefix (96 by default).
 
 wine_session_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$wine_session_tools/dll-overrides.sh"
+source "$wine_session_tools/env.sh"
 
 wine_session() {
     local dir=$1
     shift
     wine_session_dir=$dir
     export WINEPREFIX=$dir/prefix
-    export XDG_RUNTIME_DIR=$dir/pulse
-    export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+    use_pulse "$dir/pulse"
     export TALVOR_DISPLAY_FILE=$dir/xvfb/display
     export WINEDEBUG=-all
-    export WINEDLLOVERRIDES=$talvor_wine_dll_overrides
+    use_wine_dll_overrides
     trap wine_session_end EXIT
     "$wine_session_tools/xvfb.sh" start "$dir/xvfb"
-    DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
-    export DISPLAY
+    use_test_display
     "$wine_session_tools/prefix.sh" up "$WINEPREFIX" "${TALVOR_DPI:-96}"
     "$wine_session_tools/pulse.sh" start "$XDG_RUNTIME_DIR" "$@"
 }

@@ -12,17 +12,25 @@ here=$(dirname "$0")
 work=$(mktemp -d)
 room=$work/room
 trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
-source "$(dirname "$0")/checks.sh"
-# Every Wine process of the run shows on the test display, also those started here without
-# wine-run: one started without it would leave the prefix a desktop that no window can use.
-if [ -n "${TALVOR_DISPLAY_FILE:-}" ]; then
-    DISPLAY=$(cat "$TALVOR_DISPLAY_FILE")
-    export DISPLAY
-fi
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+source "$here/checks.sh"
+source "$here/env.sh"
+# Also the Wine processes started here without wine-run.
+use_test_display
+use_wine_dll_overrides
+export WINEDEBUG=-all
 
 # in_room COMMAND...: runs a command against the current room's sound server.
-in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER="unix:$room/pulse/native" "$@"; }
+in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER=$(pulse_server "$room") "$@"; }
+
+# wait_for WHAT SECONDS COMMAND...: wait_until, where not coming in time fails the test.
+wait_for() {
+    local what=$1
+    shift
+    wait_until "$@" && return
+    failed=$((failed + 1))
+    echo "FAILED: $what"
+    return 1
+}
 
 # measure ARGUMENT...: runs the report in the current room; leaves out, err and status.
 measure() {
@@ -167,12 +175,10 @@ check_match "nothing heard: no distance to tell" \
 # second after the microphone begins to record, while the first round plays.
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Attic@50"
 attic=$(in_room pactl list short modules | awk '/Attic/ { print $1 }')
+# A client's recording: the microphone's own link to the room has no client.
+recording() { [ -n "$(in_room pactl list short source-outputs | awk '$3 != "-"')" ]; }
 unplug_when_recording() {
-    for _ in $(seq 600); do
-        # A client's recording: the microphone's own link to the room has no client.
-        [ -n "$(in_room pactl list short source-outputs | awk '$3 != "-"')" ] && break
-        sleep 0.05
-    done
+    wait_for "unplugged: the measurement records" 30 recording || return
     sleep 1
     in_room pactl unload-module "$attic"
 }
@@ -191,41 +197,33 @@ check_near "unplugged: Kitchen's offset" 75 "$offset_tolerance" "$(column Kitche
 # rounds it was about to play, and says so. `script` gives Wine a terminal of its own, whose
 # console turns the keystroke into CTRL_C_EVENT.
 "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@230"
-source "$here/dll-overrides.sh"
 # start_measuring NAME ARGUMENT...: starts the report in the current room, writing straight to
 # NAME.out and NAME.err in the work folder (wine-run would hold its output back until it ends);
 # its process is $!.
 start_measuring() {
     local name=$1
     shift
-    in_room env WINEPATH="$(windows_path "$standin_dir")" WINEDEBUG=-all \
-        "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" \
-        wine "$report_exe" "$@" </dev/null >"$work/$name.out" 2>"$work/$name.err" &
+    in_room env WINEPATH="$(windows_path "$standin_dir")" wine "$report_exe" "$@" </dev/null \
+        >"$work/$name.out" 2>"$work/$name.err" &
 }
 # wait_for_announcement FILE: until the line said before the first sound is in FILE (30 s at
-# most).
+# most, or the test fails).
 wait_for_announcement() {
-    for _ in $(seq 600); do
-        grep -qs 'Playing short test sounds' "$1" && return
-        sleep 0.05
-    done
+    wait_for "the announcement in $(basename "$1")" 30 grep -qs 'Playing short test sounds' "$1"
 }
 terminal=$work/terminal
 # `script` runs the command through $SHELL; exec leaves the program alone in the terminal, since
 # a shell that stays (dash does) dies of the key's SIGINT before the program has answered it.
-command=exec\ $(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" \
-    "WINEDLLOVERRIDES=$talvor_wine_dll_overrides" WINEDEBUG=-all \
-    wine "$report_exe" --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
+command=exec\ $(printf '%q ' env "WINEPATH=$(windows_path "$standin_dir")" wine "$report_exe" \
+    --measure-sync --json --speakers "Desk Speakers,Kitchen,Bluetooth Speaker")
 # The keyboard: Ctrl+C half a second after the announcement, then nothing until the program ends.
 type_ctrl_c() {
-    wait_for_announcement "$terminal"
+    wait_for_announcement "$terminal" || return
     sleep 0.5
     date +%s%N >"$work/pressed"
     printf '\003'
-    for _ in $(seq 300); do
-        grep -qs 'The measurement was stopped' "$terminal" && break
-        sleep 0.05
-    done
+    wait_for "Ctrl+C: the program says it stopped within 15 s" 15 \
+        grep -qs 'The measurement was stopped' "$terminal"
 }
 type_ctrl_c | in_room script --quiet --flush --return --command "$command" "$terminal" >/dev/null
 status=$?
@@ -284,12 +282,13 @@ steady_room=("Desk Speakers@20" "Kitchen@95" "Bluetooth Speaker@700")
 "$here/room.sh" start "$room" "${steady_room[@]}"
 start_measuring held --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
 held=$!
-wait_for_announcement "$work/held.err"
-sleep 2
-# The program as Wine runs it: its own path first (this script has it as an argument).
-pkill -STOP -f "^$report_exe --measure-sync"
-sleep 1.2
-pkill -CONT -f "^$report_exe --measure-sync"
+if wait_for_announcement "$work/held.err"; then
+    sleep 2
+    # The program as Wine runs it: its own path first (this script has it as an argument).
+    pkill -STOP -f "^$report_exe --measure-sync"
+    sleep 1.2
+    pkill -CONT -f "^$report_exe --measure-sync"
+fi
 wait "$held"
 status=$?
 out=$(cat "$work/held.out")
@@ -333,9 +332,8 @@ check_match "nothing heard in noise: the hint" 'No speaker was heard over the no
 "$here/room.sh" stop "$room"
 
 # No sound server and no ALSA devices: no capture device, a clear line, exit 1.
-XDG_RUNTIME_DIR=$work/nowhere PULSE_SERVER=unix:$work/nowhere/native \
-    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d" \
-    "$here/wine-run" "$report_exe" --measure-sync >"$work/out" 2>"$work/err"
+XDG_RUNTIME_DIR=$work/nowhere PULSE_SERVER=$(pulse_server "$work/nowhere") \
+    TALVOR_WINE_KEEP_ALSA=1 "$here/wine-run" "$report_exe" --measure-sync >"$work/out" 2>"$work/err"
 status=$?
 check "no capture device: exit status" 1 "$status"
 # Wine's ALSA driver has its say first; the program's line is the last.

@@ -3,6 +3,7 @@
 #   xvfb.sh start DIR   the display's name is written to DIR/display (":N")
 #   xvfb.sh stop DIR
 set -eu
+source "$(dirname "$0")/env.sh"
 action=$1
 dir=$2
 
@@ -22,11 +23,7 @@ start)
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display.number" \
         </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
-    for _ in $(seq 100); do
-        [ -s "$dir/display.number" ] && break
-        sleep 0.1
-    done
-    if [ ! -s "$dir/display.number" ]; then
+    if ! wait_until 10 test -s "$dir/display.number"; then
         echo "Xvfb did not start; its log:" >&2
         cat "$dir/xvfb.log" >&2
         stop
