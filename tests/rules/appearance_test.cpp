@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace appearance {
 namespace {
 
@@ -22,24 +25,33 @@ class Appearance : public testing::Test {
     std::string_view theme_;
 };
 
+Rgb brightness(Rgb rgb) {
+    return (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+}
+
+// The mode picks a dark or a light window with text that reads on it, the theme the button's
+// colour, and the button darkens on hover in every one.
 TEST_F(Appearance, ModeAndThemePickTheColours) {
-    set_appearance_mode(Mode::dark);
-    ASSERT_TRUE(set_default_color_theme("green"));
-    const Palette dark_green = palette();
-    EXPECT_EQ(dark_green.button, 0x2FA572u);
-    EXPECT_EQ(dark_green.window, 0x242424u);
-
-    set_appearance_mode(Mode::light);
-    EXPECT_EQ(palette().button, 0x2CC985u);
-
-    // The button darkens on hover, in either mode.
+    const char* const theme_names[] = {"blue", "dark-blue", "green"};
     for (const Mode mode : {Mode::light, Mode::dark}) {
         set_appearance_mode(mode);
-        const Palette colours = palette();
-        const auto brightness = [](Rgb rgb) {
-            return (rgb >> 16) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
-        };
-        EXPECT_LT(brightness(colours.button_hover), brightness(colours.button));
+        const char* const mode_name = mode == Mode::dark ? "dark" : "light";
+        std::vector<Rgb> buttons;
+        for (const char* theme : theme_names) {
+            ASSERT_TRUE(set_default_color_theme(theme));
+            const Palette colours = palette();
+            EXPECT_EQ(colours.mode, mode);
+            EXPECT_EQ(brightness(colours.window) < 3 * 0x80, mode == Mode::dark)
+                << theme << " " << mode_name << std::hex << ": window " << colours.window;
+            EXPECT_GE(contrast_ratio(colours.text, colours.window), 4.5)
+                << theme << " " << mode_name << std::hex << ": text " << colours.text;
+            EXPECT_LT(brightness(colours.button_hover), brightness(colours.button))
+                << theme << " " << mode_name;
+            buttons.push_back(colours.button);
+        }
+        std::sort(buttons.begin(), buttons.end());
+        EXPECT_EQ(std::adjacent_find(buttons.begin(), buttons.end()), buttons.end())
+            << mode_name << ": two themes share a button colour";
     }
 }
 

@@ -110,6 +110,12 @@ class Window : public testing::Test {
         pump();
     }
 
+    // A new window in place of the test's, as the program opens it.
+    void open_afresh() {
+        TearDown();
+        SetUp();
+    }
+
     // Delivers whatever is queued, as the program's message loop does.
     void pump() {
         MSG message;

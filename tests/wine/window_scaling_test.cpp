@@ -81,10 +81,11 @@ class WindowScaling : public Window {
         SCOPED_TRACE(testing::Message() << "at " << dpi << " DPI");
         const RECT client = client_rect(window());
         const RECT work = work_area_of(window());
-        const LONG full_height = MulDiv(550, static_cast<int>(dpi), 96);
+        const layout::Size full = layout::client_size(dpi);
+        const LONG full_height = full.height;
         const bool fits =
             outer_size(window(), dpi, client.right, full_height).cy <= work.bottom - work.top;
-        EXPECT_EQ(client.right, MulDiv(600, static_cast<int>(dpi), 96));
+        EXPECT_EQ(client.right, full.width);
         if (fits) {
             EXPECT_EQ(client.bottom, full_height);
         } else {

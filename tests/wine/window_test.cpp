@@ -28,6 +28,8 @@ TEST_F(Window, ReadyAfterStartUp) {
     EXPECT_TRUE(IsWindowEnabled(control(TalvorProChecker::run_btn_id)));
 }
 
+// Each widget is a child control that automation finds by its id, under the parent it is drawn
+// in; the order of creation is the order the keyboard and screen readers go through them.
 TEST_F(Window, WidgetsAreChildControlsWithIdsInCreationOrder) {
     std::vector<std::pair<int, HWND>> children;
     EnumChildWindows(
@@ -40,30 +42,63 @@ TEST_F(Window, WidgetsAreChildControlsWithIdsInCreationOrder) {
         reinterpret_cast<LPARAM>(&children));
     const HWND frame = control(TalvorProChecker::main_frame_id);
     const std::vector<std::pair<int, HWND>> expected = {
-        {1001, window()}, {1002, window()}, {1003, frame},
-        {1004, frame},    {1005, frame},    {1006, window()},
+        {TalvorProChecker::label_id, window()},    {TalvorProChecker::main_frame_id, window()},
+        {TalvorProChecker::status_text_id, frame}, {TalvorProChecker::results_id, frame},
+        {TalvorProChecker::rec_box_id, frame},     {TalvorProChecker::run_btn_id, window()},
     };
     EXPECT_EQ(children, expected);
 }
 
 TEST_F(Window, FixedClientSizeAndNoResizing) {
-    const UINT dpi = GetDpiForWindow(window());
+    const layout::Size full = layout::client_size(GetDpiForWindow(window()));
     RECT client{};
     GetClientRect(window(), &client);
-    EXPECT_EQ(client.right, MulDiv(600, static_cast<int>(dpi), 96));
-    EXPECT_EQ(client.bottom, MulDiv(550, static_cast<int>(dpi), 96));
+    EXPECT_EQ(client.right, full.width);
+    EXPECT_EQ(client.bottom, full.height);
     const LONG_PTR style = GetWindowLongPtrW(window(), GWL_STYLE);
     EXPECT_EQ(style & WS_THICKFRAME, 0) << "resizable";
     EXPECT_EQ(style & WS_MAXIMIZEBOX, 0) << "maximisable";
 }
 
-TEST_F(Window, DoneShowsTheReportAndTheTip) {
-    const PowerShellFixture fixture(echo(L"  " + good_cpu));
-    click();
-    EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u2705 DIAGNOSTIC COMPLETE");
-    EXPECT_EQ(text(TalvorProChecker::results_id), expected_report(good_cpu));
-    EXPECT_EQ(text(TalvorProChecker::rec_box_id), tip);
-    expect_button_offers_rerun();
+// Runs one after another in a new window: the last one's outcome shows, and the tip stays once a
+// run has given it.
+TEST_F(Window, EachRunShowsItsOutcomeAndTheTipStaysOnceGiven) {
+    const std::wstring other_cpu = L"Intel(R) Core(TM) i5-13400";
+    const std::wstring done = L"\u2705 DIAGNOSTIC COMPLETE";
+    const std::wstring failed = L"\u274C SCAN FAILED";
+    const std::string failing = "exit /b 1\r\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> scripts; // each run's powershell.cmd
+        std::wstring results;
+        std::wstring status;
+        std::wstring tip;
+    } sequences[] = {
+        {"one run that succeeds", {echo(L"  " + good_cpu)}, expected_report(good_cpu), done, tip},
+        {"a second run shows only the latest report",
+         {echo(good_cpu), echo(other_cpu)},
+         expected_report(other_cpu),
+         done,
+         tip},
+        {"a failed run after a done one keeps the tip",
+         {echo(good_cpu), echo(good_cpu) + failing},
+         failed_query,
+         failed,
+         tip},
+        {"a failed first run leaves the tip empty", {failing}, failed_query, failed, L""},
+    };
+    for (const auto& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        open_afresh();
+        for (const std::string& script : sequence.scripts) {
+            const PowerShellFixture fixture(script);
+            click();
+        }
+        EXPECT_EQ(text(TalvorProChecker::results_id), sequence.results);
+        EXPECT_EQ(text(TalvorProChecker::status_text_id), sequence.status);
+        EXPECT_EQ(text(TalvorProChecker::rec_box_id), sequence.tip);
+        expect_button_offers_rerun();
+    }
 }
 
 TEST_F(Window, EmojiInTheReportGetTheEmojiFont) {
@@ -171,41 +206,6 @@ TEST_F(Window, HighContrastDrawsInTheSystemsColoursAndFollowsTheirChanges) {
     SendMessageW(window(), WM_SYSCOLORCHANGE, 0, 0);
     pump();
     expect_shown_in(current, "after the system's colours changed");
-}
-
-TEST_F(Window, SecondRunShowsOnlyTheLatestReport) {
-    const std::wstring other_cpu = L"Intel(R) Core(TM) i5-13400";
-    {
-        const PowerShellFixture fixture(echo(good_cpu));
-        click();
-    }
-    const PowerShellFixture fixture(echo(other_cpu));
-    click();
-    EXPECT_EQ(text(TalvorProChecker::results_id), expected_report(other_cpu));
-    EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u2705 DIAGNOSTIC COMPLETE");
-    expect_button_offers_rerun();
-}
-
-TEST_F(Window, FailedRunAfterADoneOneKeepsTheTip) {
-    {
-        const PowerShellFixture fixture(echo(good_cpu));
-        click();
-    }
-    const PowerShellFixture failing(echo(good_cpu) + "exit /b 1\r\n");
-    click();
-    EXPECT_EQ(text(TalvorProChecker::results_id), failed_query);
-    EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u274C SCAN FAILED");
-    EXPECT_EQ(text(TalvorProChecker::rec_box_id), tip);
-    expect_button_offers_rerun();
-}
-
-TEST_F(Window, FailedFirstRunLeavesTheTipEmpty) {
-    const PowerShellFixture failing("exit /b 1\r\n");
-    click();
-    EXPECT_EQ(text(TalvorProChecker::results_id), failed_query);
-    EXPECT_EQ(text(TalvorProChecker::status_text_id), L"\u274C SCAN FAILED");
-    EXPECT_EQ(text(TalvorProChecker::rec_box_id), L"");
-    expect_button_offers_rerun();
 }
 
 // What a screen reader hears of: each live-region change, with the text of the control that
