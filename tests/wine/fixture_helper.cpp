@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/resource_ids.h"
+#include "mouse_click.h"
 #include "process_window.h"
 
 namespace {
@@ -62,16 +63,6 @@ template <typename Done> bool wait_until(ULONGLONG deadline, Done&& done) {
     return true;
 }
 
-void mouse_click_at(POINT where) {
-    SetCursorPos(where.x, where.y);
-    INPUT clicks[2]{};
-    clicks[0].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].type = INPUT_MOUSE;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, clicks, sizeof(INPUT));
-}
-
 int press(int seconds) {
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     HWND window = nullptr;
@@ -88,7 +79,7 @@ int press(int seconds) {
     RECT place{};
     GetWindowRect(button, &place);
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    mouse_click_at({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+    test_support::mouse_click_at({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
     if (!wait_until(deadline, [&] {
             return window_text(status_label(window)) != before && IsWindowEnabled(button);
         })) {

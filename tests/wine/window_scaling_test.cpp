@@ -12,6 +12,7 @@
 
 #include "diagnostics/report.h"
 #include "fonts.h"
+#include "mouse_click.h"
 
 namespace window_test {
 namespace {
@@ -231,13 +232,7 @@ TEST_F(WindowScaling, TheButtonIsOnTheScreenAndTakesAClick) {
     const PowerShellFixture fixture(echo(good_cpu));
     SetWindowPos(window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     pump();
-    SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
-    INPUT clicks[2]{};
-    clicks[0].type = INPUT_MOUSE;
-    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    clicks[1].type = INPUT_MOUSE;
-    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, clicks, sizeof(INPUT));
+    test_support::mouse_click_at({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
     for (int i = 0; i < 100 && text(TalvorProChecker::status_text_id) == L"Ready to Scan System";
          ++i) {
         settle();
