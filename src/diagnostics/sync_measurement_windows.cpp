@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -556,6 +557,16 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
     }
 }
 
+// Runs `work` on a thread of its own while this one keeps taking what the microphone records,
+// often enough that its buffer (a second) never overflows meanwhile.
+template <typename Work> auto listen_while(Work&& work, Listener& listener) {
+    auto result = std::async(std::launch::async, std::forward<Work>(work));
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        listener.drain();
+    }
+    return result.get();
+}
+
 } // namespace
 
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
@@ -594,20 +605,28 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     measurement.room_level_dbfs = level_dbfs(std::span(listener.timeline().samples()).first(quiet));
 
     // What each speaker's streams were heard as, on the one timeline of the whole recording.
-    const auto hear_all = [&] {
+    const auto hear_all = [&](const CaptureTimeline& recorded) {
         std::vector<SpeakerHearing> hearings;
-        for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
+        // Stopped, it ends early: what it has heard is of no use then.
+        for (std::size_t speaker = 0; speaker < devices.size() && !stop; ++speaker) {
             std::vector<PlayedStream> own;
             std::ranges::copy_if(played, std::back_inserter(own), [&](const PlayedStream& stream) {
                 return stream.speaker == speaker;
             });
-            hearings.push_back(hear_speaker(own, listener.timeline(), listener.rate(), top_hz));
+            hearings.push_back(hear_speaker(own, recorded, listener.rate(), top_hz));
         }
         return hearings;
     };
     std::vector<SpeakerHearing> hearings;
     if (!stop) {
-        hearings = hear_all();
+        // The microphone records on meanwhile, for the rounds that may follow: the analysis of
+        // many speakers, or on a busy PC, takes longer than its buffer holds, and a recording
+        // that lost its middle places what comes after wrongly (Wine's positions close the gap
+        // up, and its time stamps bend the time line).
+        const CaptureTimeline recorded = listener.timeline();
+        hearings = listen_while([&] { return hear_all(recorded); }, listener);
+    }
+    if (!stop) {
         // Rounds that something disturbed are played again, once, for the speakers that lack them.
         std::vector<bool> again(devices.size(), false);
         for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
@@ -618,7 +637,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
             play_schedule(sync_schedule(sync_rounds, extra_rounds), devices, again, listener,
                           top_hz, played, nullptr, stop);
             if (!stop) {
-                hearings = hear_all();
+                hearings = hear_all(listener.timeline());
             }
         }
     }
