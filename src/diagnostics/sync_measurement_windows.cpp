@@ -518,7 +518,13 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
         }
         const double now = std::chrono::duration<double>(Clock::now() - began).count();
         for (; next < schedule.size() && schedule[next].starts_at <= now; ++next) {
-            for (std::size_t speaker = 0; speaker < speakers.size(); ++speaker) {
+            // Each round starts its streams one after another, and the later a stream starts,
+            // the later its sounds are heard against its clock (about 0.8 ms a place under
+            // Wine): each round begins with another speaker, so that every speaker's median
+            // takes the same places.
+            const auto first = static_cast<std::size_t>(schedule[next].round);
+            for (std::size_t place = 0; place < speakers.size(); ++place) {
+                const std::size_t speaker = (first + place) % speakers.size();
                 if (!take[speaker] || !speakers[speaker].error.empty()) {
                     continue;
                 }
