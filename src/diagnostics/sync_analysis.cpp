@@ -43,6 +43,18 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double trimmed_mean(std::vector<double> values) {
+    if (values.size() < 5) {
+        return median(std::move(values));
+    }
+    std::sort(values.begin(), values.end());
+    double sum = 0;
+    for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+        sum += values[i];
+    }
+    return sum / static_cast<double>(values.size() - 2);
+}
+
 std::optional<double> clock_origin(std::span<const ClockReading> readings, double until) {
     std::optional<double> origin;
     for (const ClockReading& reading : readings) {
@@ -353,11 +365,12 @@ SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_
     }
     const auto [smallest, largest] = std::minmax_element(delays.begin(), delays.end());
     timing.spread_ms = *largest - *smallest;
-    timing.delay_ms = median(delays);
+    const double middle = median(delays);
+    timing.delay_ms = trimmed_mean(delays);
     timing.confidence = median(heard_confidences);
     const auto off_by_more = [&](double tolerance) {
         return std::ranges::count_if(
-            delays, [&](double delay) { return std::abs(delay - timing.delay_ms) > tolerance; });
+            delays, [&](double delay) { return std::abs(delay - middle) > tolerance; });
     };
     timing.inconsistent =
         off_by_more(repetition_tolerance_ms) > 1 || off_by_more(held_up_seconds * 1000) > 0;

@@ -62,6 +62,8 @@ Arrival find_arrival(std::span<const float> recording, std::span<const float> si
 
 // The middle value, or the mean of the two middle ones; the values must not be empty.
 double median(std::vector<double> values);
+// The mean less the smallest and the largest value; the median of fewer than five.
+double trimmed_mean(std::vector<double> values);
 
 // One reading of a speaker's clock: how much sound it had played by when, both in seconds.
 struct ClockReading {
@@ -110,11 +112,14 @@ inline constexpr double drift_jump_seconds = 0.0005;
 
 // One speaker over its rounds (repetitions): each one's delay in ms where it was heard.
 struct SpeakerTiming {
-    bool heard = false;    // in more than half the repetitions
-    double delay_ms = 0;   // the median of the heard repetitions
+    bool heard = false; // in more than half the repetitions
+    // The mean of the heard repetitions less the earliest and the latest (with three or four,
+    // the median): each stream's start lands a little off on its own, and of five such the
+    // middle three tell more than the middle one, without the outliers the mean would take in.
+    double delay_ms = 0;
     double spread_ms = 0;  // the largest minus the smallest heard delay
     double confidence = 0; // the median confidence of the heard repetitions
-    // More than one heard repetition lies further than repetition_tolerance_ms from the median,
+    // More than one heard repetition lies further than repetition_tolerance_ms from their median,
     // or one further than a held-up stream's lateness (held_up_seconds): the repetitions
     // disagree, as where something held the program up and moved the others less, and no
     // figure of them is to be trusted.

@@ -6,10 +6,10 @@
 
 // When the measurement plays what. Every speaker plays at once, each its own test sounds, in
 // rounds: each round a new stream on every speaker (a stream's start lands anywhere within a
-// period of its clock under Wine, so the median of several starts counts), a second apart and
+// period of its clock under Wine, so the middle of several starts counts), 0.7 s apart and
 // overlapping. Each stream plays a second of silence before its first sound, for speakers that
 // drop the start of a sound after idle (HDMI receivers, Bluetooth). The first round's stream
-// plays several sounds a second apart, on one clock from first to last: where the microphone
+// plays several sounds 0.7 s apart, on one clock from first to last: where the microphone
 // hears them tells how fast the speaker's clock runs. Portable: it reads only its arguments.
 
 namespace diagnostics {

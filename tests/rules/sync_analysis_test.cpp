@@ -241,7 +241,9 @@ TEST(Correlate, TheFastWayAgreesWithTheDirectOne) {
     }
 }
 
-TEST(CombineRepetitions, TheMedianDecidesAndRepetitionsThatDisagreeAreSaid) {
+// The middle repetitions decide: of five, the mean of the middle three; of three or four, the
+// median.
+TEST(CombineRepetitions, TheMiddleOnesDecideAndRepetitionsThatDisagreeAreSaid) {
     const std::optional<double> none;
     struct Case {
         const char* what;
@@ -251,19 +253,20 @@ TEST(CombineRepetitions, TheMedianDecidesAndRepetitionsThatDisagreeAreSaid) {
         double spread;
     };
     const Case cases[] = {
-        {"steady", {10.0, 11.0, 12.0, 11.0, 10.0}, true, 11.0, 2.0},
+        {"steady", {10.0, 11.0, 12.0, 11.0, 10.0}, true, 32.0 / 3, 2.0},
+        {"the middle three of five", {20.0, 24.0, 40.0, 25.0, 21.0}, true, 70.0 / 3, 20.0},
         {"one a little off", {10.0, 10.5, 35.0, 10.0, 11.0}, true, 10.5, 25.0},
         {"one held up", {10.0, 10.5, 95.0, 10.0, 11.0}, true, 10.5, 85.0},
         {"one unheard", {20.0, none, 22.0, 21.0, 20.0}, true, 20.5, 2.0},
         {"heard in too few", {20.0, none, none, 21.0, none}, false, 0.0, 0.0},
         {"never heard", {none, none, none}, false, 0.0, 0.0},
-        {"two held up", {10.0, 60.0, 11.0, 10.5, 95.0}, true, 11.0, 85.0},
+        {"two held up", {10.0, 60.0, 11.0, 10.5, 95.0}, true, 81.5 / 3, 85.0},
     };
     for (const Case& c : cases) {
         const std::vector<double> confidences(c.delays.size(), 0.9);
         const SpeakerTiming timing = combine_repetitions(c.delays, confidences);
         EXPECT_EQ(timing.heard, c.heard) << c.what;
-        EXPECT_DOUBLE_EQ(timing.delay_ms, c.delay) << c.what;
+        EXPECT_NEAR(timing.delay_ms, c.delay, 1e-9) << c.what;
         EXPECT_DOUBLE_EQ(timing.spread_ms, c.spread) << c.what;
         EXPECT_EQ(timing.inconsistent,
                   std::string_view(c.what).find("held up") != std::string_view::npos)

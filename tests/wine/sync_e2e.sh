@@ -2,7 +2,7 @@
 # talvor-report.exe --measure-sync end to end, in virtual rooms of its own: private PulseAudio
 # daemons in which each speaker reaches the microphone after a known delay, on a clock that may
 # drift (room.sh). Under Wine each stream's start lands anywhere within a few ms of its clock;
-# the median of five rounds brings each relative delay within 5 ms of the room's, and where one
+# the middle three of five rounds bring each relative delay within 5 ms of the room's, and where one
 # stream's sounds land tells its clock within 10 ppm (bench/sync.sh measures how close).
 #   sync_e2e.sh REPORT_EXE POWERSHELL_STANDIN_DIR
 set -u
