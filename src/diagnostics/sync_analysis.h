@@ -114,8 +114,8 @@ inline constexpr double drift_jump_seconds = 0.0005;
 struct SpeakerTiming {
     bool heard = false; // in more than half the repetitions
     // The mean of the heard repetitions less the earliest and the latest (with three or four,
-    // the median): each stream's start lands a little off on its own, and of five such the
-    // middle three tell more than the middle one, without the outliers the mean would take in.
+    // the median): each stream's start lands a little off on its own, and of six such the
+    // middle four tell more than the middle two, without the outliers the mean would take in.
     double delay_ms = 0;
     double spread_ms = 0;  // the largest minus the smallest heard delay
     double confidence = 0; // the median confidence of the heard repetitions

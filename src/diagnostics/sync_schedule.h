@@ -14,7 +14,9 @@
 
 namespace diagnostics {
 
-inline constexpr int sync_rounds = 5;
+// Six: with the speakers starting their streams in turn, two or three speakers take each place
+// equally often.
+inline constexpr int sync_rounds = 6;
 inline constexpr double round_interval_seconds = 0.7;
 inline constexpr double stream_lead_seconds = 1.0;
 inline constexpr int drift_sounds = 5;

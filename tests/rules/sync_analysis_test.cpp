@@ -241,8 +241,8 @@ TEST(Correlate, TheFastWayAgreesWithTheDirectOne) {
     }
 }
 
-// The middle repetitions decide: of five, the mean of the middle three; of three or four, the
-// median.
+// The middle repetitions decide: of five or more, the mean less the earliest and the latest; of
+// three or four, the median.
 TEST(CombineRepetitions, TheMiddleOnesDecideAndRepetitionsThatDisagreeAreSaid) {
     const std::optional<double> none;
     struct Case {

@@ -92,7 +92,7 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         {"one round held up", {0.020, 0, true, {}, {2}}, true, false, 0.0},
         // Each round's sound plays beside one of the drift sounds: the loss takes both.
         {"one round's sound lost", {0.020, 0, true, {3}, {}}, true, false, std::nullopt},
-        {"three rounds held up", {0.020, 0, true, {}, {1, 2, 3}}, true, true, 0.0},
+        {"four rounds of six held up", {0.020, 0, true, {}, {1, 2, 3, 4}}, true, true, 0.0},
         {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, std::nullopt},
         {"never heard", {0.020, 0, false}, false, false, std::nullopt},
     };

@@ -27,7 +27,7 @@ TEST(SyncSchedule, RoundsOverlapAndEachSoundIsHeardOut) {
     EXPECT_DOUBLE_EQ(schedule_seconds(schedule),
                      std::max(last_sound, schedule[0].sounds_at.back()) + test_signal_seconds +
                          hearing_range_seconds);
-    EXPECT_LE(schedule_seconds(schedule), 7.5) << "the measurement stays short";
+    EXPECT_LE(schedule_seconds(schedule), 8.0) << "the measurement stays short";
 
     const std::vector<ScheduledStream> extra = sync_schedule(sync_rounds, extra_rounds);
     ASSERT_EQ(extra.size(), static_cast<std::size_t>(extra_rounds));

@@ -2,7 +2,7 @@
 # talvor-report.exe --measure-sync end to end, in virtual rooms of its own: private PulseAudio
 # daemons in which each speaker reaches the microphone after a known delay, on a clock that may
 # drift (room.sh). Under Wine each stream's start lands anywhere within a few ms of its clock;
-# the middle three of five rounds bring each relative delay within 5 ms of the room's, and where one
+# the middle four of six rounds bring each relative delay within 5 ms of the room's, and where one
 # stream's sounds land tells its clock within 10 ppm (bench/sync.sh measures how close).
 #   sync_e2e.sh REPORT_EXE POWERSHELL_STANDIN_DIR
 set -u
@@ -114,7 +114,7 @@ measure --measure-sync \
     --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen,Attic'
 check "a speaker not heard: exit status" 1 "$status"
 check_match "one line before the first sound" \
-    '^Playing short test sounds on 5 speakers at once, 5 rounds \(about [0-9]+ s\)' "$err"
+    '^Playing short test sounds on 5 speakers at once, 6 rounds \(about [0-9]+ s\)' "$err"
 check_room "${heard_room[@]}"
 for speaker in "Garden, Patio" Attic; do
     check "$speaker not heard, and why" "no|not heard within 3 s of its sound" \
