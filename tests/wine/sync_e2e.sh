@@ -65,7 +65,7 @@ check_near() {
 # and its clock runs PPM - the reference's faster, the reference being the earliest speaker with
 # a drift figure. Offsets within 5 ms, drifts within 10 ppm. A drift may be flagged instead ("-":
 # a stream that ran dry for a moment more than once), but two at least are measured. The offsets
-# come within 5 ms in all but one or two of 60 (bench/sync.sh); the tests allow 10 so that such
+# come within 5 ms in all but one of 60 (bench/sync.sh); the tests allow 10 so that such
 # a run does not fail them.
 offset_tolerance=10
 drift_tolerance=10
