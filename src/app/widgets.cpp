@@ -1,6 +1,5 @@
 #include "widgets.h"
 
-#include <memory>
 #include <string>
 
 #include "emoji_text.h"

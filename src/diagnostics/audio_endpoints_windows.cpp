@@ -80,9 +80,7 @@ std::string describe_audio_failure(std::string_view what, HRESULT result) {
 }
 
 void check_audio(HRESULT result, std::string_view what) {
-    if (FAILED(result)) {
-        throw win32::Failure(describe_audio_failure(what, result));
-    }
+    win32::check(result, what, audio_client_message(result));
 }
 
 Endpoint describe_endpoint(ComPtr<IMMDevice> device) {

@@ -18,10 +18,11 @@
 
 namespace win32 {
 
-// Throws Failure, "<what>: <the system's message>", when a COM call failed.
-inline void check(HRESULT result, std::string_view what) {
+// Throws Failure, "<what>: <the system's message>", when a COM call failed; `unlisted_message`
+// as describe_failure takes it.
+inline void check(HRESULT result, std::string_view what, std::string_view unlisted_message = {}) {
     if (FAILED(result)) {
-        throw Failure(describe_failure(what, result));
+        throw Failure(describe_failure(what, result, unlisted_message));
     }
 }
 
