@@ -77,8 +77,9 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
         if (near_ms) {
             return hear_sound(stream, sound, timeline, microphone_rate, top_hz);
         }
-        // Not heard: unless the recording lost part of where it could have been.
-        heard.disturbed = timeline.disturbed_within(*whole_range);
+        // Not heard: unless its stream was held up (its sound came later than its range, or
+        // not at all) or the recording lost part of where it could have been.
+        heard.disturbed = stream.held_up || timeline.disturbed_within(*whole_range);
         return heard;
     }
     // Heard: its time is wrong where its stream was held up (it played late) or the recording

@@ -95,6 +95,18 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         {"four rounds of six held up", {0.020, 0, true, {}, {1, 2, 3, 4}}, true, true, 0.0},
         {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, std::nullopt},
         {"never heard", {0.020, 0, false}, false, false, std::nullopt},
+        {"never heard, two rounds held up",
+         {0.020, 0, false, {}, {1, 4}},
+         false,
+         false,
+         std::nullopt},
+        // A stream held up may play its sound after its range, or never: not a sign that the
+        // speaker cannot be heard.
+        {"not heard, every round held up",
+         {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}},
+         false,
+         true,
+         std::nullopt},
     };
     for (const auto& c : cases) {
         const Measured m = measure(c.room);
