@@ -45,8 +45,9 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
 // The rounds that nothing disturbed.
 std::size_t undisturbed_rounds(const SpeakerHearing& hearing);
 
-// A speaker needs this many undisturbed rounds for its median; fewer, and it plays more.
-inline constexpr std::size_t rounds_needed = 3;
+// A speaker needs this many undisturbed rounds for its delay; fewer, and it plays more. The
+// middle of three rounds that each land a few ms off on a busy PC put a speaker 7 ms wrong.
+inline constexpr std::size_t rounds_needed = 4;
 
 // The speaker's timing and clock from what was heard: disturbed where fewer than rounds_needed
 // rounds were undisturbed, or its rounds disagree.

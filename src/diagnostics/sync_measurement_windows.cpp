@@ -610,27 +610,29 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     // What the room sounds like by itself, before the first sound.
     measurement.room_level_dbfs = level_dbfs(std::span(listener.timeline().samples()).first(quiet));
 
-    // What each speaker's streams were heard as, on the one timeline of the whole recording.
-    const auto hear_all = [&](const CaptureTimeline& recorded) {
-        std::vector<SpeakerHearing> hearings;
+    // What the streams of the speakers in `which` were heard as, on the one timeline of the
+    // whole recording.
+    std::vector<SpeakerHearing> hearings(devices.size());
+    const auto hear = [&](const CaptureTimeline& recorded, const std::vector<bool>& which) {
         // Stopped, it ends early: what it has heard is of no use then.
         for (std::size_t speaker = 0; speaker < devices.size() && !stop; ++speaker) {
+            if (!which[speaker]) {
+                continue;
+            }
             std::vector<PlayedStream> own;
             std::ranges::copy_if(played, std::back_inserter(own), [&](const PlayedStream& stream) {
                 return stream.speaker == speaker;
             });
-            hearings.push_back(hear_speaker(own, recorded, listener.rate(), top_hz));
+            hearings[speaker] = hear_speaker(own, recorded, listener.rate(), top_hz);
         }
-        return hearings;
     };
-    std::vector<SpeakerHearing> hearings;
     if (!stop) {
         // The microphone records on meanwhile, for the rounds that may follow: the analysis of
         // many speakers, or on a busy PC, takes longer than its buffer holds, and a recording
         // that lost its middle places what comes after wrongly (Wine's positions close the gap
         // up, and its time stamps bend the time line).
         const CaptureTimeline recorded = listener.timeline();
-        hearings = listen_while([&] { return hear_all(recorded); }, listener);
+        listen_while([&] { hear(recorded, std::vector<bool>(devices.size(), true)); }, listener);
     }
     if (!stop) {
         // Rounds that something disturbed are played again, once, for the speakers that lack them.
@@ -643,7 +645,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
             play_schedule(sync_schedule(sync_rounds, extra_rounds), devices, again, listener,
                           top_hz, played, nullptr, stop);
             if (!stop) {
-                hearings = hear_all(listener.timeline());
+                hear(listener.timeline(), again); // the others' rounds are as they were
             }
         }
     }

@@ -27,7 +27,7 @@ inline constexpr double hearing_range_seconds = 3.0;
 // Bluetooth speaker's buffer) has played it before the stream stops.
 inline constexpr double stream_tail_seconds = 0.5;
 // Rounds played again, at most, for a speaker whose rounds something disturbed.
-inline constexpr int extra_rounds = 2;
+inline constexpr int extra_rounds = 3;
 
 // One stream of every speaker: when it starts (seconds from the schedule's start) and where its
 // sounds begin in it (seconds from its start).
