@@ -47,18 +47,83 @@ bool CaptureTimeline::place(std::uint64_t position, std::span<const float> sampl
 }
 
 bool CaptureTimeline::disturbed_within(SampleSpan span) const {
-    return std::ranges::any_of(disturbed_, [&](const SampleSpan& lost) {
+    const auto overlaps = [&](const SampleSpan& lost) {
         return lost.begin < span.end && span.begin < lost.end;
-    });
+    };
+    return std::ranges::any_of(disturbed_, overlaps) ||
+           std::ranges::any_of(off_the_line(), overlaps);
 }
+
+std::vector<SampleSpan> CaptureTimeline::off_the_line() const {
+    std::vector<SampleSpan> runs;
+    const std::optional<Line> line = fit();
+    if (!line) {
+        return runs;
+    }
+    constexpr std::size_t shortest_run = 3;
+    std::size_t first = 0; // the run's first stamp
+    std::size_t length = 0;
+    for (std::size_t i = 0; i <= stamps_.size(); ++i) {
+        if (i < stamps_.size() &&
+            std::abs(stamps_[i].y - line->at(stamps_[i].x)) > stamp_outlier_seconds) {
+            first = length == 0 ? i : first;
+            ++length;
+            continue;
+        }
+        if (length >= shortest_run) {
+            const std::size_t end =
+                i < stamps_.size() ? static_cast<std::size_t>(stamps_[i].x) : samples_.size();
+            runs.push_back({static_cast<std::size_t>(stamps_[first].x), end});
+        }
+        length = 0;
+    }
+    return runs;
+}
+
+namespace {
+
+// The middle value of values that are not empty.
+double middle_of(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// A line that most stamps lie near, whatever the rest do: the middle slope between stamps a
+// quarter of them apart (few such pairs straddle a burst or a step), and the middle offset
+// from it. A least-squares line through all of them would be bent by a step of seconds, and
+// every sample timed wrong. None where the stamps span no samples.
+std::optional<Line> robust_line(std::span<const Point> stamps) {
+    const std::size_t apart = std::max<std::size_t>(1, stamps.size() / 4);
+    std::vector<double> slopes;
+    for (std::size_t i = 0; i + apart < stamps.size(); ++i) {
+        const double across = stamps[i + apart].x - stamps[i].x;
+        if (across > 0) {
+            slopes.push_back((stamps[i + apart].y - stamps[i].y) / across);
+        }
+    }
+    if (slopes.empty()) {
+        return std::nullopt;
+    }
+    Line line;
+    line.slope = middle_of(std::move(slopes));
+    std::vector<double> offsets;
+    for (const Point& p : stamps) {
+        offsets.push_back(p.y - line.slope * p.x);
+    }
+    line.at_zero = middle_of(std::move(offsets));
+    return line;
+}
+
+} // namespace
 
 // A few thousand stamps at most, fitted again for each question: cheaper than keeping a fit in
 // step with the packets.
 std::optional<Line> CaptureTimeline::fit() const {
-    std::optional<Line> line = fit_line(stamps_);
-    // Packets handed over late lie far off a line they bend: each pass leaves out those further
-    // off than the last pass allowed, closing in on the packets' own spread.
-    for (const double allowed : {1.0, 0.2, 0.05, stamp_outlier_seconds}) {
+    std::optional<Line> line = robust_line(stamps_);
+    // Packets handed over late lie off the line: each pass fits the packets near the last
+    // pass's line, closing in on the packets' own spread.
+    for (const double allowed : {0.2, 0.05, stamp_outlier_seconds}) {
         if (!line) {
             return std::nullopt;
         }

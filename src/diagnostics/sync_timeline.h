@@ -38,7 +38,14 @@ class CaptureTimeline {
     const std::vector<float>& samples() const { return samples_; }
     // Where samples were lost: gaps, and the stretch before a packet flagged as discontinuous.
     const std::vector<SampleSpan>& disturbed() const { return disturbed_; }
+    // Whether the span overlaps what was lost, or packets whose time stamps lie off the line
+    // (off_the_line).
     bool disturbed_within(SampleSpan span) const;
+    // The runs of at least three packets in a row whose stamps lie off the line that times the
+    // recording. A burst handed over late makes one (under Wine, whose stamps tell when a packet
+    // was handed over); so does a gap that the system closed up instead of leaving it, which
+    // moves every later packet off the line by what was lost. A single late packet does not.
+    std::vector<SampleSpan> off_the_line() const;
 
     // When sample `index` was taken, in seconds on the time stamps' clock: by the line fitted
     // through the packets' time stamps (least squares, again and again without those far off

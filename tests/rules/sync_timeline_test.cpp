@@ -4,10 +4,16 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <vector>
 
 namespace diagnostics {
+
+void PrintTo(const SampleSpan& span, std::ostream* out) {
+    *out << "[" << span.begin << ", " << span.end << ")";
+}
+
 namespace {
 
 constexpr double rate = 48000;
@@ -123,6 +129,8 @@ TEST(CaptureTimeline, TimesEverySampleByALineThroughAllTheStamps) {
             EXPECT_NEAR(*timeline.time_of(index), truth, 0.0005) << c.what << " at " << index;
             EXPECT_NEAR(*timeline.index_at(*timeline.time_of(index)), index, 1e-3) << c.what;
         }
+        EXPECT_EQ(timeline.off_the_line(), std::vector<SampleSpan>{})
+            << c.what << ": a single late packet disturbs nothing";
     }
     CaptureTimeline unstamped;
     unstamped.place(0, numbered(0, packet), false, 1.0);
@@ -149,6 +157,31 @@ TEST(CaptureTimeline, APacketBurstAfterAHoldUpBendsNothing) {
     for (const double index : {0.0, 200000.0, 383999.0}) {
         EXPECT_NEAR(*timeline.time_of(index), start + index / rate, 0.0002) << "at " << index;
     }
+    // Its stamps tell nothing of when its samples were taken: most of it is off the line.
+    const std::vector<SampleSpan> off = timeline.off_the_line();
+    ASSERT_EQ(off.size(), 1u);
+    EXPECT_GE(off[0].begin, held_from * packet);
+    EXPECT_LE(off[0].end, (held_from + held_packets) * packet);
+    EXPECT_GT(off[0].end - off[0].begin, held_packets * packet / 2);
+}
+
+// The program held up longer than the microphone's buffer holds, and the system closed the gap
+// up: the positions run on as if nothing was lost, while the stamps jump by what was. What
+// follows the gap lies off the line, and is disturbed, wherever the line is fitted; the samples
+// before it are not.
+TEST(CaptureTimeline, AGapClosedUpDisturbsWhatFollowsIt) {
+    CaptureTimeline timeline;
+    const double start = 50.0;
+    const std::size_t gap_at = 500; // 5 s in
+    for (std::size_t i = 0; i < 800; ++i) {
+        const double lost = i >= gap_at ? 4.2 : 0.0;
+        timeline.place(i * packet, numbered(0, packet), false,
+                       start + static_cast<double>(i * packet) / rate + lost);
+    }
+    EXPECT_EQ(timeline.disturbed(), std::vector<SampleSpan>{}) << "no gap in the positions";
+    EXPECT_EQ(timeline.off_the_line(), (std::vector<SampleSpan>{{gap_at * packet, 800 * packet}}));
+    EXPECT_TRUE(timeline.disturbed_within({gap_at * packet - 100, gap_at * packet + 100}));
+    EXPECT_FALSE(timeline.disturbed_within({0, gap_at * packet}));
 }
 
 } // namespace
