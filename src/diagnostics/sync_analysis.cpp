@@ -19,10 +19,12 @@ constexpr double lowest_hz = 300;
 constexpr double highest_hz = 8000;
 constexpr double fade_share = 0.1; // of the signal, at each end
 
-// The smallest size from `size` on whose only prime factors are 2, 3 and 5, which the FFT
-// takes in few steps: much closer than the next power of two.
+// The smallest even size from `size` on whose only prime factors are 2, 3 and 5, which the FFT
+// takes in few steps: much closer than the next power of two. Even, for the transform of real
+// samples, which works on half of them.
 std::size_t fft_size_from(std::size_t size) {
-    for (std::size_t candidate = std::max<std::size_t>(size, 1);; ++candidate) {
+    const std::size_t least = std::max<std::size_t>(size, 2);
+    for (std::size_t candidate = least + least % 2;; candidate += 2) {
         std::size_t rest = candidate;
         for (const std::size_t factor : {std::size_t{2}, std::size_t{3}, std::size_t{5}}) {
             while (rest % factor == 0) {
@@ -142,7 +144,8 @@ std::vector<double> correlate(std::span<const float> recording, std::span<const 
         recording_spectrum[i] *= std::conj(signal_spectrum[i]);
     }
     std::vector<double> circular;
-    fft.inv(circular, recording_spectrum);
+    // The length said: a half spectrum alone would be taken for one of an even length.
+    fft.inv(circular, recording_spectrum, static_cast<Eigen::FFT<double>::Index>(size));
     circular.resize(recording.size() - signal.size() + 1);
     return circular;
 }

@@ -228,16 +228,20 @@ TEST(FindArrival, SilenceAndNoiseAloneAreNotHeard) {
     }
 }
 
+// Whatever the length: with the signal's 9,600 samples, 16,000 needs a transform of 25,600
+// and 20,775 one of 30,375, an odd length, whose half spectrum alone does not say its length.
 TEST(Correlate, TheFastWayAgreesWithTheDirectOne) {
-    std::vector<float> recording = recording_with(16000, 1234, 0.7f);
-    add_noise(recording, 0.01f, 3);
-    const std::vector<float> signal = test_signal(rate, 0);
-    const std::vector<double> fast = correlate(recording, signal);
-    const std::vector<double> direct = correlate_directly(recording, signal);
-    ASSERT_EQ(fast.size(), direct.size());
-    ASSERT_EQ(fast.size(), recording.size() - signal.size() + 1);
-    for (std::size_t lag = 0; lag < fast.size(); ++lag) {
-        ASSERT_NEAR(fast[lag], direct[lag], 1e-6) << "lag " << lag;
+    for (const std::size_t length : {16000u, 20775u}) {
+        std::vector<float> recording = recording_with(length, 1234, 0.7f);
+        add_noise(recording, 0.01f, 3);
+        const std::vector<float> signal = test_signal(rate, 0);
+        const std::vector<double> fast = correlate(recording, signal);
+        const std::vector<double> direct = correlate_directly(recording, signal);
+        ASSERT_EQ(fast.size(), direct.size()) << length;
+        ASSERT_EQ(fast.size(), recording.size() - signal.size() + 1) << length;
+        for (std::size_t lag = 0; lag < fast.size(); ++lag) {
+            ASSERT_NEAR(fast[lag], direct[lag], 1e-6) << "length " << length << ", lag " << lag;
+        }
     }
 }
 
