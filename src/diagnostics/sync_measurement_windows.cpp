@@ -629,8 +629,8 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     if (!stop) {
         // The microphone records on meanwhile, for the rounds that may follow: the analysis of
         // many speakers, or on a busy PC, takes longer than its buffer holds, and a recording
-        // that lost its middle places what comes after wrongly (Wine's positions close the gap
-        // up, and its time stamps bend the time line).
+        // that lost its middle would leave what comes after disturbed (Wine's positions close
+        // the gap up, and only its time stamps show it).
         const CaptureTimeline recorded = listener.timeline();
         listen_while([&] { hear(recorded, std::vector<bool>(devices.size(), true)); }, listener);
     }

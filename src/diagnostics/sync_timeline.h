@@ -48,10 +48,11 @@ class CaptureTimeline {
     std::vector<SampleSpan> off_the_line() const;
 
     // When sample `index` was taken, in seconds on the time stamps' clock: by the line fitted
-    // through the packets' time stamps (least squares, again and again without those far off
-    // it, down to 15 ms), so a microphone whose clock runs fast or slow is followed, and a burst
-    // of packets handed over late (the program held up) does not bend it. None before two
-    // packets with time stamps.
+    // through the packets' time stamps (from a start that most of them lie near, then by least
+    // squares, again and again without those far off it, down to 15 ms), so a microphone whose
+    // clock runs fast or slow is followed, and neither a burst of packets handed over late (the
+    // program held up) nor a step in the stamps bends it. None before two packets with time
+    // stamps.
     std::optional<double> time_of(double index) const;
     // The sample taken at a time: the inverse of time_of.
     std::optional<double> index_at(double seconds) const;
