@@ -99,8 +99,14 @@ std::string sync_table(const SyncMeasurement& measurement) {
     }
     std::string text = aligned_columns(rows);
     const std::optional<double>& apart = measurement.spread_ms;
+    // Without a figure: a speaker disturbed or unsure was heard, only not measured.
+    const bool in_doubt = std::ranges::any_of(measurement.speakers, [](const auto& speaker) {
+        return speaker.disturbed || speaker.unsure();
+    });
     text += "\nEarliest to latest speaker: " +
-            (apart ? milliseconds(*apart) + " ms" : std::string("none, no speaker was heard")) +
+            (apart      ? milliseconds(*apart) + " ms"
+             : in_doubt ? std::string("none, no speaker was measured")
+                        : std::string("none, no speaker was heard")) +
             "\n";
     return text + drift_summary(measurement);
 }

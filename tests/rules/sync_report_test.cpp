@@ -116,34 +116,41 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     EXPECT_EQ(sync_hint(m), "") << "a speaker was heard";
 }
 
-// With nobody heard there is no distance between speakers to tell, and the hint says what may be
-// wrong: a quiet room points at the microphone, a loud one at the noise, and speakers that each
-// failed for their own reason get no hint at all.
+// With nobody measured there is no distance between speakers to tell, and the hint says what may
+// be wrong: a quiet room points at the microphone, a loud one at the noise, and speakers that
+// each failed for their own reason get no hint at all. Speakers heard but disturbed or unsure
+// were not unheard.
 TEST(SyncTable, NobodyHeard) {
+    constexpr std::string_view unheard_line =
+        "Earliest to latest speaker: none, no speaker was heard";
+    constexpr std::string_view unmeasured_line =
+        "Earliest to latest speaker: none, no speaker was measured";
     const struct {
         const char* what;
         SyncMeasurement measurement;
         std::string_view hint;
+        std::string_view last;
     } cases[] = {
         {"a quiet room", measured({unheard("Kitchen"), unheard("Garden")}, -72.0),
-         nothing_heard_hint},
+         nothing_heard_hint, unheard_line},
         {"a silent microphone",
          measured({unheard("Kitchen")}, -std::numeric_limits<double>::infinity()),
-         nothing_heard_hint},
+         nothing_heard_hint, unheard_line},
         {"no recording before the first sound", measured({unheard("Kitchen")}, std::nullopt),
-         nothing_heard_hint},
-        {"a loud room", measured({unheard("Kitchen")}, -31.0), too_noisy_hint},
+         nothing_heard_hint, unheard_line},
+        {"a loud room", measured({unheard("Kitchen")}, -31.0), too_noisy_hint, unheard_line},
         {"every speaker failed", measured({failed("Kitchen", "The sound server is gone.")}, -31.0),
-         ""},
-        {"one disturbed", measured({disturbed("Loft")}, -72.0), ""},
-        {"one heard, but unsure", measured({unsure("Porch", 0.2)}, -72.0), ""},
+         "", unheard_line},
+        {"one disturbed", measured({disturbed("Loft")}, -72.0), "", unmeasured_line},
+        {"one heard, but unsure", measured({unsure("Porch", 0.2)}, -72.0), "", unmeasured_line},
         {"one failed, one not heard",
-         measured({failed("Kitchen", "gone"), unheard("Garden")}, -72.0), nothing_heard_hint},
+         measured({failed("Kitchen", "gone"), unheard("Garden")}, -72.0), nothing_heard_hint,
+         unheard_line},
+        {"one disturbed, one not heard", measured({disturbed("Loft"), unheard("Garden")}, -72.0),
+         nothing_heard_hint, unmeasured_line},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(last_line(sync_table(c.measurement)),
-                  "Earliest to latest speaker: none, no speaker was heard")
-            << c.what;
+        EXPECT_EQ(last_line(sync_table(c.measurement)), c.last) << c.what;
         EXPECT_EQ(sync_hint(c.measurement), c.hint) << c.what;
     }
 }
