@@ -34,6 +34,7 @@ struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
     bool disturbed = false;
+    bool recording_lost = false;        // part of the sound itself: where it lies is unsure
     std::optional<double> heard_sample; // where in the recording, between samples
 };
 
@@ -87,11 +88,10 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     // device's position.
     const std::size_t begin = window.begin + arrival.lag;
     const std::size_t margin = microphone_rate / 200; // 5 ms
-    heard.disturbed =
-        stream.held_up ||
-        timeline.disturbed_within(
-            {begin > margin ? begin - margin : 0,
-             begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)});
+    heard.recording_lost = timeline.disturbed_within(
+        {begin > margin ? begin - margin : 0,
+         begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)});
+    heard.disturbed = stream.held_up || heard.recording_lost;
     const double at = static_cast<double>(window.begin) + arrival.position;
     if (const std::optional<double> heard_at = timeline.time_of(at)) {
         heard.delay_ms = (*heard_at - played_at) * 1000.0;
@@ -123,9 +123,12 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
         }
         RoundHeard round{sounds[0].delay_ms, sounds[0].confidence, sounds[0].disturbed};
         if (stream.sound_frames.size() > 1 && sounds.size() == stream.sound_frames.size()) {
-            // The drift sounds: all of them heard on one clock, or no figure.
+            // The drift sounds: all of them heard on one clock, or no figure. Where they lie
+            // counts, not when the stream's clock said they played: a stream held up before
+            // them moves them all alike, and one held up between them moves the later ones,
+            // which clock_drift tells as a jump.
             const bool whole = std::ranges::all_of(sounds, [](const SoundHeard& sound) {
-                return !sound.disturbed && sound.heard_sample.has_value();
+                return !sound.recording_lost && sound.heard_sample.has_value();
             });
             if (whole) {
                 std::vector<HeardSound> placed;

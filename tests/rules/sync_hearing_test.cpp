@@ -93,7 +93,8 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         // Each round's sound plays beside one of the drift sounds: the loss takes both.
         {"one round's sound lost", {0.020, 0, true, {3}, {}}, true, false, std::nullopt},
         {"four rounds of six held up", {0.020, 0, true, {}, {1, 2, 3, 4}}, true, true, 0.0},
-        {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, std::nullopt},
+        // Its clock fell behind, but its sounds lie where its frames put them: the drift holds.
+        {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, -300.0},
         {"never heard", {0.020, 0, false}, false, false, std::nullopt},
         {"never heard, two rounds held up",
          {0.020, 0, false, {}, {1, 4}},
@@ -121,7 +122,9 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         }
         ASSERT_EQ(speaker.clock_ppm.has_value(), c.ppm.has_value()) << c.what;
         if (c.ppm) {
-            EXPECT_NEAR(*speaker.clock_ppm, *c.ppm, 2.0) << c.what;
+            // Each sound is placed at the nearest sample: up to a sample off over the drift
+            // sounds' 2.8 s, 7 ppm.
+            EXPECT_NEAR(*speaker.clock_ppm, *c.ppm, 8.0) << c.what;
         }
     }
 }
