@@ -5,11 +5,14 @@
 #   - the accuracy: RUNS measurements of three speakers 75 and 1400 ms after the first, on
 #     clocks 300 ppm slow and 150 ppm fast against it, in a room that renders in 1 ms blocks and
 #     RUNS more in one that renders in Wine's 5 ms blocks: each offset's and drift's median and
-#     min-max against the room's, and how many lie beyond 5 ms and 10 ppm.
-#   bench/sync.sh [RUNS]   10 runs of each room by default (about 6 minutes in all)
+#     min-max against the room's, how many lie beyond 5 ms and 10 ppm, and how many were flagged
+#     instead (no figure, or none for the desk speakers that the others are measured against).
+#   bench/sync.sh [RUNS] [busy]   10 runs of each room by default (about 6 minutes in all);
+#   busy keeps every core busy from the wall times on
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-10}
+busy=${2:-}
 scripts/install-deps.sh
 cmake --preset windows -DTALVOR_BUILD_BENCHMARKS=ON >/dev/null 2>&1
 cmake --build --preset windows --target talvor-report powershell_standin sync_analysis >/dev/null
@@ -22,7 +25,8 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 source tests/wine/env.sh
 use_wine_dll_overrides
 tests/wine/prefix.sh up "$WINEPREFIX"
-trap 'tests/wine/room.sh stop "$room"; tests/wine/prefix.sh down "$WINEPREFIX"' EXIT
+busy_loops=()
+trap 'kill "${busy_loops[@]}" 2>/dev/null; tests/wine/room.sh stop "$room"; tests/wine/prefix.sh down "$WINEPREFIX"' EXIT
 use_pulse "$room"
 WINEPATH=$(windows_path "$build/tools/powershell")
 export WINEPATH
@@ -40,6 +44,15 @@ measure() {
     end=$(date +%s%N)
     echo $(((end - begin) / 1000000))
 }
+
+if [ "$busy" = busy ]; then
+    for _ in $(seq "$(nproc)"); do
+        yes >/dev/null &
+        busy_loops+=($!)
+    done
+    echo
+    echo "== from here on every core is kept busy ($(nproc) loops)"
+fi
 
 echo
 echo "== the wall time of a whole measurement (report included)"
@@ -68,9 +81,16 @@ for blocks in 1 5; do
         tests/wine/room.sh start "$room" $([ "$blocks" = 5 ] && echo --coarse) "${room_speakers[@]}"
         measure "Desk Speakers" "Kitchen" "Bluetooth Speaker" >/dev/null
         tests/wine/room.sh stop "$room"
-        figures=$(awk -F '  +' '{ sub(/\r$/, "") }
-            $1 == "Kitchen" { k = $3; kd = $7 } $1 == "Bluetooth Speaker" { b = $3; bd = $7 }
-            END { gsub(/\+/, "", kd); gsub(/\+/, "", bd); print k, b, kd, bd }' "$work/out")
+        # "-" where the table gives no figure, or none against the desk speakers' (a flagged row
+        # puts the others against another speaker).
+        figures=$(awk -F '  +' '
+            function figure(v) { gsub(/\+/, "", v); return v ~ /^-?[0-9.]+$/ ? v : "-" }
+            { sub(/\r$/, "") }
+            $1 == "Desk Speakers" { desk = $2 == "yes"; desk_clock = figure($7) != "-" }
+            $1 == "Kitchen" { k = $2 == "yes" ? figure($3) : "-"; kd = figure($7) }
+            $1 == "Bluetooth Speaker" { b = $2 == "yes" ? figure($3) : "-"; bd = figure($7) }
+            END { if (!desk) { k = b = "-" } if (!desk_clock) { kd = bd = "-" }
+                  print (k == "" ? "-" : k), (b == "" ? "-" : b), (kd == "" ? "-" : kd), (bd == "" ? "-" : bd) }' "$work/out")
         echo "run $run: Kitchen, Bluetooth Speaker: offsets and drifts $figures"
         echo "$figures" >>"$work/figures"
     done
@@ -85,7 +105,9 @@ for blocks in 1 5; do
                 printf "%s: median %.1f (min-max %.1f to %.1f; the room %s), %d of %d runs gave a figure\n",
                     what, m, v[1], v[n], room, n, NR }'
     done
-    awk '{ off += ($1 == "" || $1 - 75 > 5 || 75 - $1 > 5) + ($2 == "" || $2 - 1400 > 5 || 1400 - $2 > 5)
-           drift += ($3 !~ /^-?[0-9]/ || $3 + 300 > 10 || -300 - $3 > 10) + ($4 !~ /^-?[0-9]/ || $4 - 150 > 10 || 150 - $4 > 10) }
-        END { printf "offsets beyond 5 ms or missing: %d of %d; drifts beyond 10 ppm or missing: %d of %d\n", off, 2 * NR, drift, 2 * NR }' "$work/figures"
+    awk 'function tally(v, room, within, kind) {
+             if (v == "-") { flagged[kind]++ } else if (v - room > within || room - v > within) { off[kind]++ } }
+         { tally($1, 75, 5, "offsets"); tally($2, 1400, 5, "offsets"); tally($3, -300, 10, "drifts"); tally($4, 150, 10, "drifts") }
+         END { printf "offsets beyond 5 ms: %d of %d, flagged: %d; drifts beyond 10 ppm: %d of %d, flagged: %d\n",
+                   off["offsets"], 2 * NR, flagged["offsets"], off["drifts"], 2 * NR, flagged["drifts"] }' "$work/figures"
 done
