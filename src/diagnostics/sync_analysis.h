@@ -84,9 +84,9 @@ std::optional<double> clock_origin(std::span<const ClockReading> readings, doubl
 // clock while the sound waits, and everything it plays after comes that much late.
 double clock_lateness(std::span<const ClockReading> readings, double origin, double until);
 // A stream whose clock fell further behind than this played its sounds late: a stepping clock
-// like Wine's lies up to a period and a half (10-15 ms) behind its tightest bound; in our rooms,
-// streams that fell 25-45 ms behind were heard up to 17 ms off, a few ms at a time at most
-// before that. A stream held up for less is caught by its sounds disagreeing with the other
+// like Wine's lies up to a period and a half (10-15 ms) behind its tightest bound. In our rooms,
+// streams that fell 25-45 ms behind were heard up to 17 ms off, and those under 20 ms rarely
+// more than 5 ms. A stream held up for less is caught by its sounds disagreeing with the other
 // rounds'.
 inline constexpr double held_up_seconds = 0.025;
 
