@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "diagnostics/sync_analysis.h"
+
 namespace diagnostics {
 
 namespace {
@@ -82,13 +84,6 @@ std::vector<SampleSpan> CaptureTimeline::off_the_line() const {
 
 namespace {
 
-// The middle value of values that are not empty.
-double middle_of(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
 // A line that most stamps lie near, whatever the rest do: the middle slope between stamps a
 // quarter of them apart (few such pairs straddle a burst or a step), and the middle offset
 // from it. A least-squares line through all of them would be bent by a step of seconds, and
@@ -106,12 +101,12 @@ std::optional<Line> robust_line(std::span<const Point> stamps) {
         return std::nullopt;
     }
     Line line;
-    line.slope = middle_of(std::move(slopes));
+    line.slope = median(std::move(slopes));
     std::vector<double> offsets;
     for (const Point& p : stamps) {
         offsets.push_back(p.y - line.slope * p.x);
     }
-    line.at_zero = middle_of(std::move(offsets));
+    line.at_zero = median(std::move(offsets));
     return line;
 }
 
