@@ -30,6 +30,16 @@ std::optional<SampleSpan> stretch_between(const CaptureTimeline& timeline, doubl
                       static_cast<std::size_t>(std::clamp(*last, 0.0, size))};
 }
 
+// When a sound of the stream began to play by its clock, and until when it can be heard: its
+// hearing range after that, as late as it played. The stream must have an origin.
+double played_at(const PlayedStream& stream, std::size_t sound) {
+    return *stream.origin +
+           static_cast<double>(stream.sound_frames[sound]) / static_cast<double>(stream.rate);
+}
+double heard_until(const PlayedStream& stream, std::size_t sound) {
+    return played_at(stream, sound) + stream.lateness + hearing_range_seconds + test_signal_seconds;
+}
+
 struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
@@ -48,19 +58,17 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
         heard.disturbed = true;
         return heard;
     }
-    const double played_at = *stream.origin + static_cast<double>(stream.sound_frames[sound]) /
-                                                  static_cast<double>(stream.rate);
-    // Where it can be heard: its hearing range after it played.
+    const double began = played_at(stream, sound);
+    const double range_end = heard_until(stream, sound);
     const std::optional<SampleSpan> whole_range =
-        stretch_between(timeline, played_at - early_seconds,
-                        played_at + hearing_range_seconds + test_signal_seconds);
+        stretch_between(timeline, began - early_seconds, range_end);
     if (!whole_range || whole_range->end <= whole_range->begin) {
         heard.disturbed = true;
         return heard;
     }
     SampleSpan window = *whole_range;
     if (near_ms) {
-        const double near_at = played_at + *near_ms / 1000;
+        const double near_at = began + *near_ms / 1000;
         if (const std::optional<SampleSpan> close = stretch_between(
                 timeline, near_at - near_seconds, near_at + near_seconds + test_signal_seconds)) {
             window = {std::clamp(close->begin, whole_range->begin, whole_range->end),
@@ -78,9 +86,11 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
         if (near_ms) {
             return hear_sound(stream, sound, timeline, microphone_rate, top_hz);
         }
-        // Not heard: unless its stream was held up (its sound came later than its range, or
-        // not at all) or the recording lost part of where it could have been.
-        heard.disturbed = stream.held_up || timeline.disturbed_within(*whole_range);
+        // Not heard: unless its stream ran dry (for how long is unsure, so its sound may have
+        // come after the range), or the recording lost samples where it could have been, or
+        // ended before it. Packets handed over late lost nothing: they are placed by position.
+        heard.disturbed =
+            stream.ran_dry || !timeline.reaches(range_end) || timeline.lost_within(*whole_range);
         return heard;
     }
     // Heard: its time is wrong where its stream was held up (it played late) or the recording
@@ -91,16 +101,27 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     heard.recording_lost = timeline.disturbed_within(
         {begin > margin ? begin - margin : 0,
          begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)});
-    heard.disturbed = stream.held_up || heard.recording_lost;
+    heard.disturbed = held_up(stream) || heard.recording_lost;
     const double at = static_cast<double>(window.begin) + arrival.position;
     if (const std::optional<double> heard_at = timeline.time_of(at)) {
-        heard.delay_ms = (*heard_at - played_at) * 1000.0;
+        heard.delay_ms = (*heard_at - began) * 1000.0;
         heard.heard_sample = at;
     }
     return heard;
 }
 
 } // namespace
+
+bool held_up(const PlayedStream& stream) {
+    return stream.ran_dry || stream.lateness > held_up_seconds;
+}
+
+std::optional<double> heard_by(const PlayedStream& stream) {
+    if (!stream.origin || stream.sound_frames.empty() || stream.rate == 0) {
+        return std::nullopt;
+    }
+    return heard_until(stream, stream.sound_frames.size() - 1);
+}
 
 SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
                             unsigned microphone_rate, double top_hz) {

@@ -23,8 +23,19 @@ struct PlayedStream {
     unsigned rate = 0;                     // the speaker's frames a second
     std::vector<std::size_t> sound_frames; // where each sound begins in the stream
     std::optional<double> origin;          // when its first frame played, on the time stamps' clock
-    bool held_up = false;                  // it ran dry, or its clock fell behind (clock_lateness)
+    // How far its clock fell behind while its sounds played (clock_lateness), in seconds: they
+    // played up to that much late.
+    double lateness = 0;
+    bool ran_dry = false; // its sound waited while the device played silence, for how long unsure
 };
+
+// Its sounds played late, so where they were heard is no measure of the speaker: it ran dry, or
+// its clock fell further behind than held_up_seconds.
+bool held_up(const PlayedStream& stream);
+
+// When its last sound can last be heard, on the time stamps' clock: its hearing range after it
+// played, as late as it played. The measurement records until then. None without an origin.
+std::optional<double> heard_by(const PlayedStream& stream);
 
 // One round of one speaker: its first sound's delay in ms where it was heard.
 struct RoundHeard {

@@ -376,8 +376,10 @@ class SpeakerStream {
     PlayedStream played() const {
         PlayedStream result = played_;
         result.origin = clock_origin(readings_, lead_);
-        result.held_up = ran_dry_ || !result.origin ||
-                         clock_lateness(readings_, *result.origin, sounds_end_) > held_up_seconds;
+        if (result.origin) {
+            result.lateness = clock_lateness(readings_, *result.origin, sounds_end_);
+        }
+        result.ran_dry = ran_dry_;
         return result;
     }
 
@@ -506,6 +508,8 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
     };
     std::vector<Live> live;
     std::size_t next = 0; // the next scheduled stream to start
+    // Until when the streams that ended can be heard, on the time stamps' clock.
+    std::optional<double> heard_until;
     const Clock::time_point began = Clock::now();
     const double end = schedule_seconds(schedule);
     const auto fail = [&](std::size_t speaker, const std::exception& failure) {
@@ -547,6 +551,9 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
                 live[i].stream->tend();
                 if (live[i].stream->finished()) {
                     played.push_back(live[i].stream->played());
+                    if (const std::optional<double> by = heard_by(played.back())) {
+                        heard_until = std::max(heard_until.value_or(*by), *by);
+                    }
                     live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
                     continue;
                 }
@@ -556,7 +563,9 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
             }
             ++i;
         }
-        if (next == schedule.size() && live.empty() && now >= end) {
+        if (next == schedule.size() && live.empty() && now >= end &&
+            (!heard_until || listener.timeline().reaches(*heard_until) ||
+             now >= end + late_wait_seconds)) {
             return;
         }
         listener.pause(step);

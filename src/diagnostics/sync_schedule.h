@@ -23,6 +23,9 @@ inline constexpr int drift_sounds = 5;
 inline constexpr double drift_interval_seconds = 0.7;
 // A sound is looked for this long after it began to play, and the recording runs as long.
 inline constexpr double hearing_range_seconds = 3.0;
+// A stream whose clock fell behind played its sounds that much late, and the recording runs on
+// for them, up to this much longer: a sound not heard after that may have come later still.
+inline constexpr double late_wait_seconds = 1.0;
 // Silence played after a stream's last sound, so that a speaker with a long way to go (a
 // Bluetooth speaker's buffer) has played it before the stream stops.
 inline constexpr double stream_tail_seconds = 0.5;

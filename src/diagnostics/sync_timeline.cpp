@@ -13,6 +13,12 @@ namespace {
 // period), and tells nothing of the microphone's clock; within a period or so is the usual.
 constexpr double stamp_outlier_seconds = 0.015;
 
+bool overlaps_any(std::span<const SampleSpan> spans, SampleSpan span) {
+    return std::ranges::any_of(spans, [&](const SampleSpan& other) {
+        return other.begin < span.end && span.begin < other.end;
+    });
+}
+
 } // namespace
 
 bool CaptureTimeline::place(std::uint64_t position, std::span<const float> samples, bool flagged,
@@ -49,15 +55,28 @@ bool CaptureTimeline::place(std::uint64_t position, std::span<const float> sampl
 }
 
 bool CaptureTimeline::disturbed_within(SampleSpan span) const {
-    const auto overlaps = [&](const SampleSpan& lost) {
-        return lost.begin < span.end && span.begin < lost.end;
-    };
-    return std::ranges::any_of(disturbed_, overlaps) ||
-           std::ranges::any_of(off_the_line(), overlaps);
+    return overlaps_any(disturbed_, span) || overlaps_any(off_the_line(), span);
+}
+
+bool CaptureTimeline::lost_within(SampleSpan span) const {
+    if (overlaps_any(disturbed_, span)) {
+        return true;
+    }
+    return std::ranges::any_of(stamp_runs(), [&](const StampRun& run) {
+        return !run.handed_over_late && overlaps_any(std::span(&run.span, 1), span);
+    });
 }
 
 std::vector<SampleSpan> CaptureTimeline::off_the_line() const {
-    std::vector<SampleSpan> runs;
+    std::vector<SampleSpan> spans;
+    for (const StampRun& run : stamp_runs()) {
+        spans.push_back(run.span);
+    }
+    return spans;
+}
+
+std::vector<CaptureTimeline::StampRun> CaptureTimeline::stamp_runs() const {
+    std::vector<StampRun> runs;
     const std::optional<Line> line = fit();
     if (!line) {
         return runs;
@@ -65,17 +84,21 @@ std::vector<SampleSpan> CaptureTimeline::off_the_line() const {
     constexpr std::size_t shortest_run = 3;
     std::size_t first = 0; // the run's first stamp
     std::size_t length = 0;
+    bool late = true; // every stamp of the run later than the line
     for (std::size_t i = 0; i <= stamps_.size(); ++i) {
-        if (i < stamps_.size() &&
-            std::abs(stamps_[i].y - line->at(stamps_[i].x)) > stamp_outlier_seconds) {
+        const double off = i < stamps_.size() ? stamps_[i].y - line->at(stamps_[i].x) : 0.0;
+        if (std::abs(off) > stamp_outlier_seconds) {
             first = length == 0 ? i : first;
+            late = (length == 0 || late) && off > 0;
             ++length;
             continue;
         }
         if (length >= shortest_run) {
             const std::size_t end =
                 i < stamps_.size() ? static_cast<std::size_t>(stamps_[i].x) : samples_.size();
-            runs.push_back({static_cast<std::size_t>(stamps_[first].x), end});
+            // Back on the line after it: the packets came late, but all of them.
+            const bool burst = late && first > 0 && i < stamps_.size();
+            runs.push_back({{static_cast<std::size_t>(stamps_[first].x), end}, burst});
         }
         length = 0;
     }
@@ -149,6 +172,11 @@ std::optional<double> CaptureTimeline::index_at(double seconds) const {
         return std::nullopt;
     }
     return (seconds - line->at_zero) / line->slope;
+}
+
+bool CaptureTimeline::reaches(double seconds) const {
+    const std::optional<double> index = index_at(seconds);
+    return index && *index <= static_cast<double>(samples_.size());
 }
 
 } // namespace diagnostics

@@ -46,6 +46,10 @@ class CaptureTimeline {
     // was handed over); so does a gap that the system closed up instead of leaving it, which
     // moves every later packet off the line by what was lost. A single late packet does not.
     std::vector<SampleSpan> off_the_line() const;
+    // Whether samples may be missing from the span: it overlaps what was lost, or a run off the
+    // line other than a burst handed over late (its stamps late, and back on the line after it),
+    // such as a gap closed up.
+    bool lost_within(SampleSpan span) const;
 
     // When sample `index` was taken, in seconds on the time stamps' clock: by the line fitted
     // through the packets' time stamps (from a start that most of them lie near, then by least
@@ -56,10 +60,18 @@ class CaptureTimeline {
     std::optional<double> time_of(double index) const;
     // The sample taken at a time: the inverse of time_of.
     std::optional<double> index_at(double seconds) const;
+    // Whether the recording reaches a time.
+    bool reaches(double seconds) const;
 
   private:
     // Seconds at each sample.
     std::optional<Line> fit() const;
+
+    struct StampRun {
+        SampleSpan span;
+        bool handed_over_late = false;
+    };
+    std::vector<StampRun> stamp_runs() const;
 
     std::vector<float> samples_;
     std::optional<std::uint64_t> first_position_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,7 +23,12 @@ struct Room {
     double ppm = 0;
     bool heard = true;
     std::vector<std::size_t> lost_rounds{}; // rounds whose heard sound the recording lost
-    std::vector<int> held_up_rounds{};
+    // Rounds whose stream's clock fell `lateness` behind before its sounds: they play that late.
+    std::vector<int> late_rounds{};
+    double lateness = 0.05;
+    bool ran_dry = false; // the late rounds' streams ran dry
+    // Rounds where the packets around its sound were handed over 100 ms late, in a burst.
+    std::vector<std::size_t> burst_rounds{};
 };
 
 struct Measured {
@@ -33,21 +39,23 @@ struct Measured {
 Measured measure(const Room& room) {
     Measured m;
     std::vector<float> recording(static_cast<std::size_t>(8.5 * rate), 0.0f);
-    std::vector<std::pair<std::size_t, std::size_t>> lost; // samples the recording lost
+    std::vector<std::pair<std::size_t, std::size_t>> lost;  // samples the recording lost
+    std::vector<std::pair<std::size_t, std::size_t>> burst; // handed over late
     for (const ScheduledStream& plan : sync_schedule(0, sync_rounds)) {
         PlayedStream stream;
         stream.round = plan.round;
         stream.rate = rate;
         stream.origin = start + 0.05 + plan.starts_at;
-        for (int held : room.held_up_rounds) {
-            stream.held_up = stream.held_up || held == plan.round;
+        if (std::ranges::find(room.late_rounds, plan.round) != room.late_rounds.end()) {
+            stream.lateness = room.lateness;
+            stream.ran_dry = room.ran_dry;
         }
         for (std::size_t sound = 0; sound < plan.sounds_at.size(); ++sound) {
             const auto frame = static_cast<std::size_t>(std::lround(plan.sounds_at[sound] * rate));
             stream.sound_frames.push_back(frame);
             // The speaker's clock plays each frame 1 - ppm of a frame long.
-            const double heard_at =
-                *stream.origin + plan.sounds_at[sound] * (1 - room.ppm * 1e-6) + room.delay;
+            const double heard_at = *stream.origin + plan.sounds_at[sound] * (1 - room.ppm * 1e-6) +
+                                    stream.lateness + room.delay;
             const auto at = static_cast<std::size_t>(std::lround((heard_at - start) * rate));
             if (room.heard) {
                 const std::vector<float> code = test_signal(rate, sound_code(0, plan.round, sound));
@@ -60,6 +68,11 @@ Measured measure(const Room& room) {
                     lost.push_back({at + 1000, at + 1480});
                 }
             }
+            for (std::size_t round : room.burst_rounds) {
+                if (static_cast<int>(round) == plan.round && sound == 0) {
+                    burst.push_back({at - 2400, at + 2400});
+                }
+            }
         }
         m.streams.push_back(stream);
     }
@@ -68,9 +81,13 @@ Measured measure(const Room& room) {
         for (const auto& [from, to] : lost) {
             gone = gone || (at < to && from < at + 480);
         }
+        bool late = false;
+        for (const auto& [from, to] : burst) {
+            late = late || (from <= at && at < to);
+        }
         if (!gone) {
             m.timeline.place(at, std::span<const float>(recording.data() + at, 480), false,
-                             start + static_cast<double>(at) / rate + 0.004);
+                             start + static_cast<double>(at) / rate + 0.004 + (late ? 0.1 : 0));
         }
     }
     return m;
@@ -96,15 +113,39 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         // Its clock fell behind, but its sounds lie where its frames put them: the drift holds.
         {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, -300.0},
         {"never heard", {0.020, 0, false}, false, false, std::nullopt},
+        // Packets handed over late are all there, but where such a burst begins is unsure
+        // (the drift sounds beside them too).
+        {"bursts handed over late in four rounds",
+         {0.020, 0, true, {}, {}, 0.05, false, {1, 2, 3, 4}},
+         true,
+         true,
+         std::nullopt},
+        {"never heard, bursts handed over late in every round",
+         {0.020, 0, false, {}, {}, 0.05, false, {0, 1, 2, 3, 4, 5}},
+         false,
+         false,
+         std::nullopt},
         {"never heard, two rounds held up",
          {0.020, 0, false, {}, {1, 4}},
          false,
          false,
          std::nullopt},
-        // A stream held up may play its sound after its range, or never: not a sign that the
-        // speaker cannot be heard.
+        // Its range is looked at as late as the stream played: still not heard.
         {"not heard, every round held up",
          {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}},
+         false,
+         false,
+         std::nullopt},
+        // How late a stream that ran dry played is unsure: its sound may have come after its
+        // range, which is not a sign that the speaker cannot be heard.
+        {"not heard, every round ran dry",
+         {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}, 0.05, true},
+         false,
+         true,
+         std::nullopt},
+        // The recording ended before the last three rounds' ranges, 2.5 s late, did.
+        {"not heard, the recording ended before the late rounds could be",
+         {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}, 2.5},
          false,
          true,
          std::nullopt},

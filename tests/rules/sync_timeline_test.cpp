@@ -102,6 +102,8 @@ TEST(CaptureTimeline, TellsWhetherAStretchWasDisturbed) {
     EXPECT_TRUE(timeline.disturbed_within({900, 2000}));
     EXPECT_FALSE(timeline.disturbed_within({0, 480}));
     EXPECT_FALSE(timeline.disturbed_within({960, 1440}));
+    EXPECT_TRUE(timeline.lost_within({900, 2000})) << "a gap lost its samples";
+    EXPECT_FALSE(timeline.lost_within({960, 1440}));
 }
 
 // Each packet's time stamp is when the system handed it over, late by up to a period and now
@@ -163,25 +165,43 @@ TEST(CaptureTimeline, APacketBurstAfterAHoldUpBendsNothing) {
     EXPECT_GE(off[0].begin, held_from * packet);
     EXPECT_LE(off[0].end, (held_from + held_packets) * packet);
     EXPECT_GT(off[0].end - off[0].begin, held_packets * packet / 2);
+    // Late, but every sample is there: a sound not found in it was not there to be found.
+    EXPECT_TRUE(timeline.disturbed_within(off[0]));
+    EXPECT_FALSE(timeline.lost_within(off[0]));
 }
 
 // The program held up longer than the microphone's buffer holds, and the system closed the gap
-// up: the positions run on as if nothing was lost, while the stamps jump by what was. What
-// follows the gap lies off the line, and is disturbed, wherever the line is fitted; the samples
-// before it are not.
-TEST(CaptureTimeline, AGapClosedUpDisturbsWhatFollowsIt) {
-    CaptureTimeline timeline;
-    const double start = 50.0;
-    const std::size_t gap_at = 500; // 5 s in
-    for (std::size_t i = 0; i < 800; ++i) {
-        const double lost = i >= gap_at ? 4.2 : 0.0;
-        timeline.place(i * packet, numbered(0, packet), false,
-                       start + static_cast<double>(i * packet) / rate + lost);
+// up: the positions run on as if nothing was lost, while the stamps jump by what was. The line
+// follows the longer side of the gap, and the other lies off it: what follows the gap where it
+// came late, what precedes it where it came early. Either way the gap is disturbed and its
+// samples lost, but not the side the line follows.
+TEST(CaptureTimeline, AGapClosedUpDisturbsOneSideOfIt) {
+    const struct {
+        const char* what;
+        std::size_t gap_at; // in packets, of 800
+        SampleSpan off;
+        SampleSpan kept;
+    } cases[] = {
+        {"late in the recording", 500, {500 * packet, 800 * packet}, {0, 500 * packet}},
+        {"early in the recording", 200, {0, 200 * packet}, {200 * packet, 800 * packet}},
+    };
+    for (const auto& c : cases) {
+        CaptureTimeline timeline;
+        const double start = 50.0;
+        for (std::size_t i = 0; i < 800; ++i) {
+            const double lost = i >= c.gap_at ? 4.2 : 0.0;
+            timeline.place(i * packet, numbered(0, packet), false,
+                           start + static_cast<double>(i * packet) / rate + lost);
+        }
+        EXPECT_EQ(timeline.disturbed(), std::vector<SampleSpan>{})
+            << c.what << ": no gap in the positions";
+        EXPECT_EQ(timeline.off_the_line(), std::vector<SampleSpan>{c.off}) << c.what;
+        const SampleSpan around_gap{c.gap_at * packet - 100, c.gap_at * packet + 100};
+        EXPECT_TRUE(timeline.disturbed_within(around_gap)) << c.what;
+        EXPECT_TRUE(timeline.lost_within(around_gap)) << c.what;
+        EXPECT_FALSE(timeline.disturbed_within(c.kept)) << c.what;
+        EXPECT_FALSE(timeline.lost_within(c.kept)) << c.what;
     }
-    EXPECT_EQ(timeline.disturbed(), std::vector<SampleSpan>{}) << "no gap in the positions";
-    EXPECT_EQ(timeline.off_the_line(), (std::vector<SampleSpan>{{gap_at * packet, 800 * packet}}));
-    EXPECT_TRUE(timeline.disturbed_within({gap_at * packet - 100, gap_at * packet + 100}));
-    EXPECT_FALSE(timeline.disturbed_within({0, gap_at * packet}));
 }
 
 } // namespace
