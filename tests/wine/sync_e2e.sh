@@ -32,13 +32,24 @@ wait_for() {
     return 1
 }
 
-# measure ARGUMENT...: runs the report in the current room; leaves out, err and status.
-measure() {
+# measure_once ARGUMENT...: runs the report in the current room; leaves out, err and status.
+measure_once() {
     in_room env WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$report_exe" "$@" \
         >"$work/out" 2>"$work/err"
     status=$?
     out=$(cat "$work/out")
     err=$(cat "$work/err")
+}
+
+# measure ARGUMENT...: measure_once, and where it found a speaker disturbed, once more, as its
+# user would, since it asks to be: a slow machine holds Wine's streams up now and then. Every
+# check is of the last.
+measure() {
+    measure_once "$@"
+    if grep -Eq '  disturbed  measure again|"disturbed": true' <<<"$out"; then
+        echo "note: measured again, as it asked: $*"
+        measure_once "$@"
+    fi
 }
 
 # column SPEAKER N: the Nth column of the speaker's row in the table (columns are two or more
@@ -184,7 +195,7 @@ unplug_when_recording() {
 }
 unplug_when_recording &
 unplugging=$!
-measure --measure-sync --speakers "Desk Speakers,Kitchen,Attic"
+measure_once --measure-sync --speakers "Desk Speakers,Kitchen,Attic"
 wait "$unplugging"
 check "unplugged: exit status" 1 "$status"
 check_match "unplugged: its own error" \
@@ -297,7 +308,7 @@ yes >/dev/null &
 busy=$!
 yes >/dev/null &
 busy="$busy $!"
-measure --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
+measure_once --measure-sync --speakers "Desk Speakers,Kitchen,Bluetooth Speaker"
 kill $busy
 check_right_or_flagged "both cores busy" "${steady_room[@]}"
 "$here/room.sh" stop "$room"
