@@ -13,10 +13,13 @@ namespace {
 // period), and tells nothing of the microphone's clock; within a period or so is the usual.
 constexpr double stamp_outlier_seconds = 0.015;
 
+bool overlaps(SampleSpan one, SampleSpan other) {
+    return one.begin < other.end && other.begin < one.end;
+}
+
 bool overlaps_any(std::span<const SampleSpan> spans, SampleSpan span) {
-    return std::ranges::any_of(spans, [&](const SampleSpan& other) {
-        return other.begin < span.end && span.begin < other.end;
-    });
+    return std::ranges::any_of(spans,
+                               [&](const SampleSpan& other) { return overlaps(other, span); });
 }
 
 } // namespace
@@ -63,7 +66,7 @@ bool CaptureTimeline::lost_within(SampleSpan span) const {
         return true;
     }
     return std::ranges::any_of(stamp_runs(), [&](const StampRun& run) {
-        return !run.handed_over_late && overlaps_any(std::span(&run.span, 1), span);
+        return !run.handed_over_late && overlaps(run.span, span);
     });
 }
 
