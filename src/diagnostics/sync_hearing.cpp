@@ -36,8 +36,9 @@ double played_at(const PlayedStream& stream, std::size_t sound) {
     return *stream.origin +
            static_cast<double>(stream.sound_frames[sound]) / static_cast<double>(stream.rate);
 }
-double heard_until(const PlayedStream& stream, std::size_t sound) {
-    return played_at(stream, sound) + stream.lateness + hearing_range_seconds + test_signal_seconds;
+double heard_until(const PlayedStream& stream, std::size_t sound,
+                   double listen_seconds = hearing_range_seconds) {
+    return played_at(stream, sound) + stream.lateness + listen_seconds + test_signal_seconds;
 }
 
 struct SoundHeard {
@@ -116,11 +117,11 @@ bool held_up(const PlayedStream& stream) {
     return stream.ran_dry || stream.lateness > held_up_seconds;
 }
 
-std::optional<double> heard_by(const PlayedStream& stream) {
+std::optional<double> heard_by(const PlayedStream& stream, double listen_seconds) {
     if (!stream.origin || stream.sound_frames.empty() || stream.rate == 0) {
         return std::nullopt;
     }
-    return heard_until(stream, stream.sound_frames.size() - 1);
+    return heard_until(stream, stream.sound_frames.size() - 1, listen_seconds);
 }
 
 SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
@@ -170,6 +171,26 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
 std::size_t undisturbed_rounds(const SpeakerHearing& hearing) {
     return static_cast<std::size_t>(std::ranges::count_if(
         hearing.rounds, [](const RoundHeard& round) { return !round.disturbed; }));
+}
+
+double listen_again_seconds(std::span<const SpeakerHearing* const> hearings) {
+    // A stream's start moves a sound a few ms, one held up by up to held_up_seconds: this is
+    // far more than either.
+    constexpr double margin_seconds = 0.3;
+    double latest = 0;
+    for (const SpeakerHearing* hearing : hearings) {
+        bool heard = false;
+        for (const RoundHeard& round : hearing->rounds) {
+            if (round.delay_ms) {
+                heard = true;
+                latest = std::max(latest, *round.delay_ms / 1000);
+            }
+        }
+        if (!heard) {
+            return hearing_range_seconds;
+        }
+    }
+    return std::min(hearing_range_seconds, latest + margin_seconds);
 }
 
 void conclude(SpeakerMeasurement& speaker, const SpeakerHearing& hearing) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/sync_analysis.h"
+#include "diagnostics/sync_schedule.h"
 #include "diagnostics/sync_timeline.h"
 
 // What the microphone heard of the streams that the speakers played: each sound looked for in
@@ -33,9 +34,11 @@ struct PlayedStream {
 // its clock fell further behind than held_up_seconds.
 bool held_up(const PlayedStream& stream);
 
-// When its last sound can last be heard, on the time stamps' clock: its hearing range after it
-// played, as late as it played. The measurement records until then. None without an origin.
-std::optional<double> heard_by(const PlayedStream& stream);
+// When its last sound can last be heard, on the time stamps' clock, where each sound is
+// listened for `listen_seconds` after it played, as late as it played. The measurement records
+// until then. None without an origin.
+std::optional<double> heard_by(const PlayedStream& stream,
+                               double listen_seconds = hearing_range_seconds);
 
 // One round of one speaker: its first sound's delay in ms where it was heard.
 struct RoundHeard {
@@ -55,6 +58,11 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
 
 // The rounds that nothing disturbed.
 std::size_t undisturbed_rounds(const SpeakerHearing& hearing);
+
+// How long to listen after each sound of rounds played again for these speakers: as long as
+// the latest of them was heard in any round, and a little more (a stream's start moves its
+// sounds by a few ms); the whole hearing range where one of them was never heard.
+double listen_again_seconds(std::span<const SpeakerHearing* const> hearings);
 
 // A speaker needs this many undisturbed rounds for its delay; fewer, and it plays more. The
 // middle of three rounds that each land a few ms off on a busy PC put a speaker 7 ms wrong.

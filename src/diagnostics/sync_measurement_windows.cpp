@@ -495,12 +495,12 @@ struct Speaker {
 };
 
 // Plays a schedule on the speakers that have no error and `take` it, while the listener
-// records, until the last sound can no longer be heard; adds what each stream played to
+// records, until `listen_seconds` after the last sound played; adds what each stream played to
 // `played`. `quiet` is set, where it is given, to how many samples were recorded before the
 // first sound.
 void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Speaker>& speakers,
-                   const std::vector<bool>& take, Listener& listener, double top_hz,
-                   std::vector<PlayedStream>& played, std::size_t* quiet,
+                   const std::vector<bool>& take, double listen_seconds, Listener& listener,
+                   double top_hz, std::vector<PlayedStream>& played, std::size_t* quiet,
                    const std::atomic<bool>& stop) {
     struct Live {
         std::size_t speaker;
@@ -511,7 +511,7 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
     // Until when the streams that ended can be heard, on the time stamps' clock.
     std::optional<double> heard_until;
     const Clock::time_point began = Clock::now();
-    const double end = schedule_seconds(schedule);
+    const double end = schedule_seconds(schedule, listen_seconds);
     const auto fail = [&](std::size_t speaker, const std::exception& failure) {
         speakers[speaker].error = failure.what();
         std::erase_if(live, [&](const Live& stream) { return stream.speaker == speaker; });
@@ -551,7 +551,7 @@ void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Spe
                 live[i].stream->tend();
                 if (live[i].stream->finished()) {
                     played.push_back(live[i].stream->played());
-                    if (const std::optional<double> by = heard_by(played.back())) {
+                    if (const std::optional<double> by = heard_by(played.back(), listen_seconds)) {
                         heard_until = std::max(heard_until.value_or(*by), *by);
                     }
                     live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
@@ -615,7 +615,7 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     std::vector<PlayedStream> played;
     std::size_t quiet = 0;
     play_schedule(sync_schedule(0, sync_rounds), devices, std::vector<bool>(devices.size(), true),
-                  listener, top_hz, played, &quiet, stop);
+                  hearing_range_seconds, listener, top_hz, played, &quiet, stop);
     // What the room sounds like by itself, before the first sound.
     measurement.room_level_dbfs = level_dbfs(std::span(listener.timeline().samples()).first(quiet));
 
@@ -646,13 +646,18 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     if (!stop) {
         // Rounds that something disturbed are played again, once, for the speakers that lack them.
         std::vector<bool> again(devices.size(), false);
+        std::vector<const SpeakerHearing*> replayed;
         for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
             again[speaker] = devices[speaker].error.empty() &&
                              undisturbed_rounds(hearings[speaker]) < rounds_needed;
+            if (again[speaker]) {
+                replayed.push_back(&hearings[speaker]);
+            }
         }
-        if (std::ranges::find(again, true) != again.end()) {
-            play_schedule(sync_schedule(sync_rounds, extra_rounds), devices, again, listener,
-                          top_hz, played, nullptr, stop);
+        if (!replayed.empty()) {
+            // Only as long as they were heard: seconds off a measurement that already took long.
+            play_schedule(sync_schedule(sync_rounds, extra_rounds), devices, again,
+                          listen_again_seconds(replayed), listener, top_hz, played, nullptr, stop);
             if (!stop) {
                 hear(listener.timeline(), again); // the others' rounds are as they were
             }

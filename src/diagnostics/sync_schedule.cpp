@@ -22,11 +22,11 @@ std::vector<ScheduledStream> sync_schedule(int first, int count) {
     return schedule;
 }
 
-double schedule_seconds(const std::vector<ScheduledStream>& schedule) {
+double schedule_seconds(const std::vector<ScheduledStream>& schedule, double listen_seconds) {
     double end = 0;
     for (const ScheduledStream& stream : schedule) {
         end = std::max(end, stream.starts_at + stream.sounds_at.back() + test_signal_seconds +
-                                hearing_range_seconds);
+                                listen_seconds);
     }
     return end;
 }

@@ -44,8 +44,10 @@ struct ScheduledStream {
 // Rounds `first` to `first + count - 1`; the schedule's round 0 carries the drift sounds.
 std::vector<ScheduledStream> sync_schedule(int first, int count);
 
-// How long after the schedule's start the last sound may still be heard.
-double schedule_seconds(const std::vector<ScheduledStream>& schedule);
+// How long after the schedule's start the last sound may still be heard, where each sound is
+// listened for `listen_seconds` after it began to play.
+double schedule_seconds(const std::vector<ScheduledStream>& schedule,
+                        double listen_seconds = hearing_range_seconds);
 
 // The code of one speaker's sound in one round: a different one for every sound of every
 // speaker in one measurement.

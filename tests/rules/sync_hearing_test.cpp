@@ -170,5 +170,34 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
     }
 }
 
+// Rounds played again are listened to as long as their speakers were heard, in any round (a
+// disturbed one included), and a little more; as long as ever where one was never heard.
+TEST(ListenAgain, AsLongAsTheLatestReplayedSpeakerWasHeard) {
+    const auto heard = [](std::vector<std::optional<double>> delays_ms) {
+        SpeakerHearing hearing;
+        for (const std::optional<double>& delay : delays_ms) {
+            hearing.rounds.push_back({delay, delay ? 0.9 : 0.0, true});
+        }
+        return hearing;
+    };
+    const SpeakerHearing near = heard({20.0, std::nullopt, 22.0});
+    const SpeakerHearing late = heard({std::nullopt, 1425.0});
+    const SpeakerHearing never = heard({std::nullopt, std::nullopt});
+    const SpeakerHearing far = heard({2950.0});
+    const struct {
+        const char* what;
+        std::vector<const SpeakerHearing*> replayed;
+        double seconds;
+    } cases[] = {
+        {"one speaker near", {&near}, 0.322},
+        {"the latest counts", {&near, &late}, 1.725},
+        {"one never heard", {&late, &never}, hearing_range_seconds},
+        {"no longer than the range", {&far}, hearing_range_seconds},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(listen_again_seconds(c.replayed), c.seconds, 1e-9) << c.what;
+    }
+}
+
 } // namespace
 } // namespace diagnostics
