@@ -174,8 +174,8 @@ std::size_t undisturbed_rounds(const SpeakerHearing& hearing) {
 }
 
 double listen_again_seconds(std::span<const SpeakerHearing* const> hearings) {
-    // A stream's start moves a sound a few ms, one held up by up to held_up_seconds: this is
-    // far more than either.
+    // A stream's start moves a sound a few ms: far less than this. How late a stream played is
+    // added to its own range (heard_by).
     constexpr double margin_seconds = 0.3;
     double latest = 0;
     for (const SpeakerHearing* hearing : hearings) {
