@@ -58,15 +58,16 @@ bool CaptureTimeline::place(std::uint64_t position, std::span<const float> sampl
 }
 
 bool CaptureTimeline::disturbed_within(SampleSpan span) const {
-    return overlaps_any(disturbed_, span) || overlaps_any(off_the_line(), span);
+    return overlaps_any(disturbed_, span) || off_the_line_within(span, true);
 }
 
 bool CaptureTimeline::lost_within(SampleSpan span) const {
-    if (overlaps_any(disturbed_, span)) {
-        return true;
-    }
+    return overlaps_any(disturbed_, span) || off_the_line_within(span, false);
+}
+
+bool CaptureTimeline::off_the_line_within(SampleSpan span, bool counting_bursts) const {
     return std::ranges::any_of(stamp_runs(), [&](const StampRun& run) {
-        return !run.handed_over_late && overlaps(run.span, span);
+        return (counting_bursts || !run.handed_over_late) && overlaps(run.span, span);
     });
 }
 

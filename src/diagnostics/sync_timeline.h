@@ -72,6 +72,9 @@ class CaptureTimeline {
         bool handed_over_late = false;
     };
     std::vector<StampRun> stamp_runs() const;
+    // Whether the span overlaps a run off the line; a burst handed over late only where
+    // `counting_bursts`.
+    bool off_the_line_within(SampleSpan span, bool counting_bursts) const;
 
     std::vector<float> samples_;
     std::optional<std::uint64_t> first_position_;
