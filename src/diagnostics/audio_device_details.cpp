@@ -44,7 +44,13 @@ std::string format_number(const char* format, double value) {
     return buffer;
 }
 
-std::vector<std::string> row(const AudioDeviceDetail& d) {
+// The device's cells of the two tables: what it is, and how its shared-mode stream behaves.
+struct DeviceRows {
+    std::vector<std::string> device;
+    std::vector<std::string> stream;
+};
+
+DeviceRows rows_of(const AudioDeviceDetail& d) {
     const bool output = d.flow == AudioDeviceDetail::Flow::output;
     std::string format = "?";
     if (d.mix_format) {
@@ -65,16 +71,11 @@ std::vector<std::string> row(const AudioDeviceDetail& d) {
     }
     // A name is the device's own text: one row and at most name_columns, whatever it holds.
     const std::string name = d.name ? table_cell(*d.name, name_columns) : "?";
-    return {name,
-            output ? "output" : "capture",
-            d.is_default ? "yes" : "no",
-            d.form_factor ? form_factor_word(*d.form_factor) : "?",
-            connection(d.enumerator, d.form_factor),
-            format,
-            period(d.default_period_ms) + " / " + period(d.minimum_period_ms),
-            latency,
-            buffer,
-            loopback};
+    return {{name, output ? "output" : "capture", d.is_default ? "yes" : "no",
+             d.form_factor ? form_factor_word(*d.form_factor) : "?",
+             connection(d.enumerator, d.form_factor), loopback},
+            {name, format, period(d.default_period_ms) + " / " + period(d.minimum_period_ms),
+             latency, buffer}};
 }
 
 } // namespace
@@ -120,13 +121,17 @@ void order_devices(std::vector<AudioDeviceDetail>& devices) {
 }
 
 std::string device_table(const std::vector<AudioDeviceDetail>& devices) {
-    std::vector<std::vector<std::string>> rows = {{"Name", "Flow", "Default", "Form factor",
-                                                   "Connection", "Mix format", "Period ms",
-                                                   "Latency ms", "Buffer ms", "Loopback"}};
+    // Two tables, so that each fits a console of 120 columns with names of 40.
+    std::vector<std::vector<std::string>> what = {
+        {"Name", "Flow", "Default", "Form factor", "Connection", "Loopback"}};
+    std::vector<std::vector<std::string>> streams = {
+        {"Name", "Mix format", "Period ms", "Latency ms", "Buffer ms"}};
     for (const AudioDeviceDetail& device : devices) {
-        rows.push_back(row(device));
+        DeviceRows rows = rows_of(device);
+        what.push_back(std::move(rows.device));
+        streams.push_back(std::move(rows.stream));
     }
-    return aligned_columns(rows);
+    return aligned_columns(what) + "\n" + aligned_columns(streams);
 }
 
 } // namespace diagnostics

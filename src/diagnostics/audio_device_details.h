@@ -45,7 +45,8 @@ std::string connection(const std::optional<std::string>& enumerator,
 // Default output first, then the other outputs, then the captures, each group by name.
 void order_devices(std::vector<AudioDeviceDetail>& devices);
 
-// The devices as a table whose columns line up in a terminal, one row per device: control
+// The devices as two tables whose columns line up in a terminal, what each device is and how
+// its shared-mode stream behaves, one row per device in each and each within 120 columns: control
 // characters in a name show as escapes and a name of more than 40 columns is cut with "…".
 // Values that are missing read "?".
 std::string device_table(const std::vector<AudioDeviceDetail>& devices);

@@ -81,13 +81,23 @@ TEST(OrderDevices, DefaultOutputThenOutputsThenCapturesByName) {
                                                "Microphone", "Monitor of Desk"}));
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+// The table's two parts, what each device is and its stream, each as its lines.
+struct Tables {
+    std::vector<std::string> devices;
+    std::vector<std::string> streams;
+};
+Tables tables_of(const std::string& text) {
     std::istringstream lines(text);
-    std::vector<std::string> rows;
+    Tables tables;
+    std::vector<std::string>* part = &tables.devices;
     for (std::string line; std::getline(lines, line);) {
-        rows.push_back(line);
+        if (line.empty()) {
+            part = &tables.streams;
+        } else {
+            part->push_back(line);
+        }
     }
-    return rows;
+    return tables;
 }
 
 // The terminal column at which a cell starts in a row.
@@ -111,11 +121,13 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     monitor.form_factor = 2;
 
     const std::string table = device_table({desk, kitchen, monitor});
-    const std::vector<std::string> rows = lines_of(table);
+    const auto [rows, streams] = tables_of(table);
     ASSERT_EQ(rows.size(), 4u) << table;
-    EXPECT_EQ(rows[1],
-              "Desk Speakers                        output   yes      Speakers     unknown     "
-              "48000 Hz, 2 ch, 32-bit  10.00 / 3.00  20.00       22.50      opens");
+    ASSERT_EQ(streams.size(), 4u) << table;
+    EXPECT_EQ(rows[1], "Desk Speakers                        output   yes      Speakers     "
+                       "unknown     opens");
+    EXPECT_EQ(streams[1], "Desk Speakers                        48000 Hz, 2 ch, 32-bit  "
+                          "10.00 / 3.00  20.00       22.50");
     EXPECT_NE(rows[2].find("K\u00FCchen Lautsprecher \u266A (a long name)"), std::string::npos);
     EXPECT_NE(rows[2].find("Bluetooth"), std::string::npos);
     EXPECT_NE(rows[2].find("?  "), std::string::npos) << "missing values read ?";
@@ -124,10 +136,35 @@ TEST(DeviceTable, ColumnsLineUpAndNamesShowWhole) {
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[2], "output"));
     EXPECT_EQ(column(rows[0], "Flow"), column(rows[3], "capture"));
     EXPECT_EQ(column(rows[0], "Loopback"), column(rows[1], "opens"));
-    EXPECT_EQ(column(rows[0], "Latency ms"), column(rows[1], "20.00"));
-    EXPECT_EQ(column(rows[3], "-"), column(rows[0], "Latency ms"))
-        << "captures have no render stream";
     EXPECT_EQ(rows[3].substr(rows[3].size() - 1), "-") << "captures have no loopback";
+    EXPECT_EQ(column(streams[0], "Latency ms"), column(streams[1], "20.00"));
+    EXPECT_EQ(column(streams[3], "-"), column(streams[0], "Latency ms"))
+        << "captures have no render stream";
+}
+
+// The widest values each column can hold, with names of 40 columns and more, still fit a
+// console of 120 columns.
+TEST(DeviceTable, FitsAConsoleOf120Columns) {
+    AudioDeviceDetail network = device(std::string(60, 'n'), Flow::output);
+    network.form_factor = 0; // "Remote network device"
+    network.enumerator = "BTHENUM";
+    network.mix_format = AudioDeviceDetail::MixFormat{192000, 8, 32};
+    network.default_period_ms = 10.6667;
+    network.minimum_period_ms = 2.6667;
+    network.loopback_opens = false;
+    network.stream_latency_ms = 123.45;
+    network.buffer_ms = 1000.0;
+    AudioDeviceDetail display = device(std::string(40, 'd') + "\u30B9\u30D4", Flow::capture);
+    display.form_factor = 7; // "Digital passthrough"
+    display.enumerator = "HDAUDIO";
+    AudioDeviceDetail hdmi = device("HDMI", Flow::output);
+    hdmi.form_factor = 9; // "Digital display", "HDMI/DisplayPort"
+    const std::string table = device_table({network, display, hdmi});
+    for (const auto& part : {tables_of(table).devices, tables_of(table).streams}) {
+        for (const std::string& row : part) {
+            EXPECT_LE(terminal_width(row), 120u) << row;
+        }
+    }
 }
 
 // Names are the devices' own text: whatever they hold, each device keeps one row, every column
@@ -159,14 +196,17 @@ TEST(DeviceTable, KeepsItsShapeWhateverTheNamesHold) {
     }
     devices.push_back(device("Monitor of Desk Speakers", Flow::capture));
     const std::string table = device_table(devices);
-    const std::vector<std::string> rows = lines_of(table);
+    const auto [rows, streams] = tables_of(table);
     ASSERT_EQ(rows.size(), devices.size() + 1) << "one row per device:\n" << table;
+    ASSERT_EQ(streams.size(), devices.size() + 1) << "one row per device:\n" << table;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (const std::string& row : {rows[i + 1], streams[i + 1]}) {
+            EXPECT_TRUE(row.starts_with(cases[i].shown)) << cases[i].what << ": " << row;
+            EXPECT_EQ(row.find('\x1B'), std::string::npos) << cases[i].what;
+            EXPECT_EQ(row.find('\r'), std::string::npos) << cases[i].what;
+        }
         const std::string& row = rows[i + 1];
-        EXPECT_TRUE(row.starts_with(cases[i].shown)) << cases[i].what << ": " << row;
         EXPECT_EQ(column(row, "output"), column(rows[0], "Flow")) << cases[i].what << ": " << row;
-        EXPECT_EQ(row.find('\x1B'), std::string::npos) << cases[i].what;
-        EXPECT_EQ(row.find('\r'), std::string::npos) << cases[i].what;
         EXPECT_LE(column(row, "output"), 42u) << cases[i].what << ": names are cut at 40 columns";
     }
     EXPECT_EQ(column(rows.back(), "capture"), column(rows[0], "Flow"));
