@@ -38,9 +38,12 @@ TEST(ReportArguments, KnowsOnlyTheUsualOptionsAndItsOwnTwo) {
         {{"--devices", "--json"}, run, true, true},
         {{"--json", "--devices"}, run, true, true},
         {{"--json", "--json"}, error},
-        {{"--devices", "--help"}, error},
-        {{"--help", "--version"}, error},
+        {{"--devices", "--help"}, ReportCommand::help},
+        {{"--measure-sync", "--json", "/?"}, ReportCommand::help},
+        {{"--help", "--version"}, ReportCommand::help},
+        {{"--bogus", "-h"}, ReportCommand::help},
         {{"--version", "extra"}, error},
+        {{"--json", "--version"}, error},
         {{"--verbose"}, error},
         {{"-v"}, error},
         {{"/h"}, error},
@@ -78,6 +81,7 @@ TEST(ReportArguments, MeasureSyncTakesTheSpeakersAndTheMicrophoneByName) {
         {{"--speakers", " Desk , Kitchen ", "--measure-sync"}, run, {"Desk", "Kitchen"}},
         {{"--measure-sync", "--microphone", "USB Mic"}, run, {}, "USB Mic"},
         {{"--measure-sync", "--speakers", "--json"}, run, {"--json"}}, // a name, whatever it reads
+        {{"--measure-sync", "--speakers", "--help"}, run, {"--help"}},
         {{"--measure-sync", "--measure-sync"}, error},
         {{"--speakers", "Desk"}, error},      // without --measure-sync
         {{"--microphone", "USB Mic"}, error}, // without --measure-sync
@@ -92,7 +96,10 @@ TEST(ReportArguments, MeasureSyncTakesTheSpeakersAndTheMicrophoneByName) {
         {{"--measure-sync", "--speakers", "\"Left, Right"}, error},
         {{"--measure-sync", "--speakers", "\"Left\" Right"}, error},
         {{"--measure-sync", "--speakers", "Left \"Right\""}, run, {"Left \"Right\""}},
-        {{"--measure-sync", "--speakers", "Desk", "--speakers", "Kitchen"}, error},
+        // Another --speakers adds to the list: a name with a comma needs no inner quotes then.
+        {{"--measure-sync", "--speakers", "Left, Right", "--speakers", "Kitchen"},
+         run,
+         {"Left", "Right", "Kitchen"}},
         {{"--measure-sync", "--microphone"}, error},
         {{"--measure-sync", "--microphone", ""}, error},
         {{"--measure-sync", "--microphone", "A", "--microphone", "B"}, error},
@@ -103,32 +110,83 @@ TEST(ReportArguments, MeasureSyncTakesTheSpeakersAndTheMicrophoneByName) {
         EXPECT_EQ(request.command, c.command) << "arguments:" << shown;
         if (c.command == run) {
             EXPECT_TRUE(request.measure_sync) << "arguments:" << shown;
-            EXPECT_EQ(request.speakers, c.speakers) << "arguments:" << shown;
+            EXPECT_EQ(request.speaker_names(), c.speakers) << "arguments:" << shown;
             EXPECT_EQ(request.microphone, c.microphone) << "arguments:" << shown;
         }
     }
 }
 
-// A wrong --speakers list says in one line what is wrong with it before the usage; the list is
-// kept whole too, since a device's own name may hold commas.
-TEST(ReportArguments, SpeakerListProblemsAreNamed) {
+// A usage error says which argument is wrong and how, in one sentence; the rest of the help
+// would only hide it.
+TEST(ReportArguments, EachUsageErrorNamesTheArgument) {
     const struct {
-        std::string_view list;
+        std::vector<std::string_view> arguments;
         std::string_view problem;
     } cases[] = {
-        {"A,,B", "--speakers has an empty name; separate names with single commas."},
-        {" , ", "--speakers has an empty name; separate names with single commas."},
-        {"\"A, B", "--speakers has a quote that is not closed."},
-        {"\"A\" B", "--speakers has text after a quoted name; separate names with commas."},
+        {{"--bogus"}, "unknown argument \"--bogus\"."},
+        {{"--json", "report.txt"}, "unknown argument \"report.txt\"."},
+        {{"\x1B[31m"}, "unknown argument \"\\x1B[31m\"."},
+        {{"--json", "--json"}, "--json is given twice."},
+        {{"--version", "--json"}, "--version stands alone."},
+        {{"--measure-sync", "--speakers"},
+         "--speakers needs speaker names after it, separated by commas."},
+        {{"--measure-sync", "--speakers", ""},
+         "--speakers needs speaker names after it, separated by commas."},
+        {{"--measure-sync", "--microphone"},
+         "--microphone needs the name of a capture device after it."},
+        {{"--measure-sync", "--microphone", "A", "--microphone", "B"},
+         "--microphone is given twice; listen with one."},
+        {{"--speakers", "Desk"}, "--speakers goes with --measure-sync."},
+        {{"--microphone", "USB Mic"}, "--microphone goes with --measure-sync."},
+        {{"--measure-sync", "--speakers", "A,,B"},
+         "--speakers has an empty name; separate names with single commas."},
+        {{"--measure-sync", "--speakers", " , "},
+         "--speakers has an empty name; separate names with single commas."},
+        {{"--measure-sync", "--speakers", "\"A, B"}, "--speakers has a quote that is not closed."},
+        {{"--measure-sync", "--speakers", "\"A\" B"},
+         "--speakers has text after a quoted name; separate names with commas."},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string_view> arguments = {"--measure-sync", "--speakers", c.list};
-        const ReportRequest request = parse_report_arguments(arguments);
-        EXPECT_EQ(request.command, ReportCommand::usage_error) << c.list;
-        EXPECT_EQ(request.problem, c.problem) << c.list;
+        const ReportRequest request = parse_report_arguments(c.arguments);
+        EXPECT_EQ(request.command, ReportCommand::usage_error)
+            << "arguments:" << quoted(c.arguments);
+        EXPECT_EQ(request.problem, c.problem) << "arguments:" << quoted(c.arguments);
     }
-    const std::vector<std::string_view> whole = {"--measure-sync", "--speakers", "Left, Right"};
-    EXPECT_EQ(parse_report_arguments(whole).speakers_argument, "Left, Right");
+    // A long argument is cut in the sentence, as device names are.
+    const std::string long_argument(5000, 'x');
+    const std::vector<std::string_view> arguments = {long_argument};
+    EXPECT_LT(parse_report_arguments(arguments).problem.size(), 100u);
+}
+
+// Each --speakers is kept whole too, since a device's own name may hold commas.
+TEST(ReportArguments, EachSpeakerListIsKeptWhole) {
+    const std::vector<std::string_view> arguments = {"--measure-sync", "--speakers", "Left, Right",
+                                                     "--speakers", "Kitchen"};
+    const ReportRequest request = parse_report_arguments(arguments);
+    ASSERT_EQ(request.speakers.size(), 2u);
+    EXPECT_EQ(request.speakers[0].whole, "Left, Right");
+    EXPECT_EQ(request.speakers[1].whole, "Kitchen");
+}
+
+// The help states what the exit statuses mean and gives examples that work in cmd.exe and
+// PowerShell alike: no single quotes, which cmd.exe passes on as they are.
+TEST(ReportUsage, GivesExamplesAndEveryExitStatus) {
+    const std::string usage = report_usage();
+    for (const char* part : {"Examples", "--speakers \"Left, Right\" --speakers Kitchen", "  0  ",
+                             "  1  ", "  2  ", "unsure", "disturbed", "not heard"}) {
+        EXPECT_NE(usage.find(part), std::string::npos) << part << " is missing from:\n" << usage;
+    }
+    std::size_t start = 0;
+    while (start < usage.size()) {
+        const std::size_t end = usage.find('\n', start);
+        const std::string line = usage.substr(start, end - start);
+        EXPECT_LE(line.size(), 90u) << line;
+        if (line.starts_with("  talvor-report ")) {
+            EXPECT_EQ(line.find('\''), std::string::npos)
+                << "an example cmd.exe cannot take: " << line;
+        }
+        start = end + 1;
+    }
 }
 
 } // namespace

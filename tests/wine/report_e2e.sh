@@ -82,33 +82,38 @@ check "no report after a failure" "" "$out"
 run good PULSE_SERVER="unix:$work/no-server"
 check "no sound server exit status" 1 "$status"
 check_match "no sound server error line" \
-    $'^Error during analysis: (No default output device was found|The audio device enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)\r\n$' \
+    $'^Error during analysis: (No default output device was found|The audio device enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)\\. (Plug in|Check that) .+\r\n$' \
     "$err"
 check "no report without a sound server" "" "$out"
 
 # Command-line conventions: help and version answer without a diagnostic (a fixture that would
-# record a run shows none happened); anything else is a usage error.
+# record a run shows none happened), and help wins wherever it is asked for; anything else is a
+# usage error that names the wrong argument in one line and points to the help.
 fixture recording "echo ran>\"$(windows_path "$work/ran.txt")\"" 'echo 13th Gen Intel(R) Core(TM) i7'
-for option in --help -h /?; do
-    arguments=("$option")
+for option in --help -h /? "--devices --help" "--measure-sync --json /?"; do
+    read -r -a arguments <<<"$option"
     run recording
-    check "$option exit status" 0 "$status"
-    check_match "$option usage on standard output" $'^Usage: talvor-report \\[--devices\\] \\[--json\\]\r\n' "$out"
-    check "$option nothing on standard error" "" "$err"
+    check "'$option' exit status" 0 "$status"
+    check_match "'$option' usage on standard output" $'^Usage: talvor-report \\[--devices\\] \\[--json\\]\r\n' "$out"
+    check "'$option' nothing on standard error" "" "$err"
 done
 arguments=(--version)
 run recording
 check "--version exit status" 0 "$status"
 check_match "--version output" $'^talvor-report [0-9]+\\.[0-9]+\\.[0-9]+\r\n$' "$out"
 # Arguments are read as typed: look-alikes of the options (fullwidth, U+2010) are no options.
-for wrong in --verbose report.txt "--help --version" "--json --json" "--devices --help" \
+for wrong in --verbose report.txt "--version --json" "--json --json" "--speakers Desk" \
     '－－json' '－－ｊｓｏｎ' '--ｊｓｏｎ' '‐‐json' '--ｄｅｖｉｃｅｓ' '／？' '／?'; do
     read -r -a arguments <<<"$wrong"
     run recording
     check "'$wrong' exit status" 2 "$status"
-    check_match "'$wrong' usage on standard error" $'^Usage: talvor-report' "$err"
+    check_match "'$wrong' what is wrong, in one line, then where to look" \
+        $'^talvor-report: [^\r\n]+\r\nTry "talvor-report --help"\\.\r\n$' "$err"
     check "'$wrong' nothing on standard output" "" "$out"
 done
+arguments=(--bogus)
+run recording
+check "an unknown argument is named" $'talvor-report: unknown argument "--bogus".\r\nTry "talvor-report --help".\r\n' "$err"
 arguments=()
 [ -e "$work/ran.txt" ] && { failed=$((failed + 1)); echo "FAILED: an option ran the diagnostic"; }
 
