@@ -71,12 +71,12 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         row["disturbed"] = speaker.disturbed;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         row["unsure"] = speaker.unsure();
-        row["reason"] = speaker.unsure() ? ordered_json(diagnostics::unsure_reason(speaker))
-                        : speaker.error.empty() && !speaker.disturbed && !heard
-                            ? ordered_json(diagnostics::not_heard_reason)
-                            : ordered_json(nullptr);
+        const std::optional<std::string> reason = diagnostics::speaker_reason(speaker);
+        row["reason"] = reason ? ordered_json(*reason) : ordered_json(nullptr);
         object["speakers"].push_back(std::move(row));
     }
+    object["earliest_to_latest_ms"] = number(sync.spread_ms, 10);
+    // The name this figure had before, kept for one release for the scripts that read it.
     object["spread_ms"] = number(sync.spread_ms, 10);
     object["ten_ms_apart_after_s"] = number(sync.ten_ms_apart_after_s, 1);
     return object;

@@ -15,6 +15,7 @@
 
 #include "console_output.h"
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/name_matching.h"
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
 #include "diagnostics/sync_measurement.h"
@@ -102,6 +103,29 @@ struct SyncSetup {
     diagnostics::AudioEndpointName microphone;
 };
 
+// `name` matched no active device of `kind`: says so, with the names it was probably meant to
+// be and every active one.
+void no_device_named(std::string_view name, std::string_view kind,
+                     const std::vector<diagnostics::AudioEndpointName>& endpoints) {
+    std::vector<std::string> names;
+    for (const diagnostics::AudioEndpointName& endpoint : endpoints) {
+        names.push_back(endpoint.name);
+    }
+    const std::vector<std::string> meant = diagnostics::nearest_names(name, names);
+    std::string suggestion;
+    for (std::size_t i = 0; i < meant.size(); ++i) {
+        suggestion += (i == 0                  ? " Did you mean "
+                       : i + 1 == meant.size() ? " or "
+                                               : ", ") +
+                      diagnostics::quoted_name(meant[i]);
+    }
+    write_text(STD_ERROR_HANDLE, "talvor-report: no active " + std::string(kind) + " is named " +
+                                     diagnostics::quoted_name(name) + "." +
+                                     (suggestion.empty() ? "" : suggestion + "?") + " The active " +
+                                     std::string(kind) + "s are: " + quoted_names(endpoints) +
+                                     ".\n");
+}
+
 int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
     diagnostics::SyncEndpoints endpoints;
     try {
@@ -111,18 +135,18 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
                                          for_terminal(failure.what(), LineFeeds::escape) + "\n");
         return 1;
     }
-    // A device whose own name holds commas is named by the whole argument.
-    const std::vector<std::string> names =
-        !request.speakers_argument.empty() &&
-                diagnostics::endpoints_named(endpoints.outputs, {request.speakers_argument})
-            ? std::vector<std::string>{request.speakers_argument}
-            : request.speakers;
+    std::vector<std::string> names;
+    for (const SpeakerList& list : request.speakers) {
+        // A device whose own name holds commas is named by the whole argument.
+        if (diagnostics::endpoints_named(endpoints.outputs, {list.whole})) {
+            names.push_back(list.whole);
+        } else {
+            names.insert(names.end(), list.names.begin(), list.names.end());
+        }
+    }
     for (const std::string& name : names) {
         if (!diagnostics::endpoints_named(endpoints.outputs, {name})) {
-            write_text(STD_ERROR_HANDLE,
-                       "talvor-report: no active output is named " +
-                           diagnostics::quoted_name(name) +
-                           ". The active outputs are: " + quoted_names(endpoints.outputs) + ".\n");
+            no_device_named(name, "output", endpoints.outputs);
             return 2;
         }
     }
@@ -130,22 +154,23 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
     if (request.microphone) {
         const auto named = diagnostics::endpoints_named(endpoints.captures, {*request.microphone});
         if (!named) {
-            write_text(STD_ERROR_HANDLE, "talvor-report: no active capture device is named " +
-                                             diagnostics::quoted_name(*request.microphone) +
-                                             ". The active capture devices are: " +
-                                             quoted_names(endpoints.captures) + ".\n");
+            no_device_named(*request.microphone, "capture device", endpoints.captures);
             return 2;
         }
         setup.microphone = named->front();
     } else if (endpoints.default_capture) {
         setup.microphone = *endpoints.default_capture;
     } else {
-        write_text(STD_ERROR_HANDLE, "No microphone or other capture device was found, so no "
-                                     "speaker can be heard.\n");
+        write_text(STD_ERROR_HANDLE,
+                   "No microphone or other capture device was found, so no speaker can be heard. "
+                   "Plug in or turn on a microphone (Settings > System > Sound, Input), then "
+                   "measure again.\n");
         return 1;
     }
     if (setup.speakers.empty()) {
-        write_text(STD_ERROR_HANDLE, "No active output device was found to measure.\n");
+        write_text(STD_ERROR_HANDLE, "No active output device was found to measure. Plug in or "
+                                     "turn on a speaker (Settings > System > Sound, Output), then "
+                                     "measure again.\n");
         return 1;
     }
     return 0;
@@ -171,7 +196,8 @@ SyncOutcome measure(const SyncSetup& setup) {
     SetEvent(measurement_ended.get());
     if (stop_requested) {
         outcome.measurement.reset();
-        outcome.error = "The measurement was stopped; no test sound plays.";
+        outcome.error = "The measurement was stopped before it finished, so there are no "
+                        "figures; nothing is left playing. Run it again to measure.";
     }
     if (!outcome.measurement) {
         write_text(STD_ERROR_HANDLE, for_terminal(outcome.error, LineFeeds::escape) + "\n");
@@ -241,9 +267,6 @@ int run(const ReportRequest& request, StandardOutput& out) {
     if (sync != nullptr) {
         out.write("\n");
         out.write(diagnostics::sync_table(*sync));
-        if (const std::string_view hint = diagnostics::sync_hint(*sync); !hint.empty()) {
-            write_text(STD_ERROR_HANDLE, std::string(hint) + "\n");
-        }
     }
     return status;
 }
@@ -269,7 +292,7 @@ int wmain(int argc, wchar_t** argv) {
     case ReportCommand::run:
         return out.finish(run(request, out));
     case ReportCommand::help:
-        out.write(report_usage);
+        out.write(report_usage());
         return out.finish(0);
     case ReportCommand::version:
         out.write("talvor-report " TALVOR_VERSION "\n");
@@ -277,9 +300,9 @@ int wmain(int argc, wchar_t** argv) {
     case ReportCommand::usage_error:
         break;
     }
-    if (!request.problem.empty()) {
-        write_text(STD_ERROR_HANDLE, "talvor-report: " + request.problem + "\n\n");
-    }
-    write_text(STD_ERROR_HANDLE, report_usage);
+    // What is wrong, in one line, and where to read more: the whole help would hide it.
+    write_text(STD_ERROR_HANDLE,
+               "talvor-report: " + for_terminal(request.problem, LineFeeds::escape) + "\n" +
+                   std::string(try_help));
     return 2;
 }

@@ -28,18 +28,23 @@ namespace {
 std::string_view audio_client_message(HRESULT result) {
     switch (static_cast<unsigned long>(result)) {
     case 0x88890004: // AUDCLNT_E_DEVICE_INVALIDATED
-        return "The device was unplugged, disabled or reconfigured.";
+        return "The device was unplugged, disabled or reconfigured; plug it in or turn it on, "
+               "then try again.";
     case 0x88890008: // AUDCLNT_E_UNSUPPORTED_FORMAT
         return "The device does not accept its own sample format for shared use; in Sound "
                "settings, set its format to another one (such as 48000 Hz, 2 channels).";
     case 0x8889000A: // AUDCLNT_E_DEVICE_IN_USE
-        return "Another program is using the device in exclusive mode.";
+        return "Another program is using the device in exclusive mode; close that program, "
+               "then try again.";
     case 0x8889000F: // AUDCLNT_E_ENDPOINT_CREATE_FAILED
-        return "The device could not be opened; it may have been unplugged.";
+        return "The device could not be opened; it may have been unplugged. Check that it is "
+               "plugged in and on, then try again.";
     case 0x88890010: // AUDCLNT_E_SERVICE_NOT_RUNNING
-        return "The Windows Audio service is not running.";
+        return "The Windows Audio service is not running; start it in Services, or restart "
+               "the PC.";
     case 0x88890026: // AUDCLNT_E_RESOURCES_INVALIDATED
-        return "The device's resources were taken away; it may have been unplugged.";
+        return "The device's resources were taken away; it may have been unplugged. Plug it "
+               "in again, then try again.";
     default:
         return {};
     }
@@ -71,8 +76,14 @@ void read_name(Endpoint& endpoint) {
 } // namespace
 
 AudioSession::AudioSession() : apartment_(audio_com_failure) {
-    win32::check(win32::create_instance(__uuidof(MMDeviceEnumerator), enumerator_),
-                 "The audio device enumerator is not available");
+    const HRESULT result = win32::create_instance(__uuidof(MMDeviceEnumerator), enumerator_);
+    if (FAILED(result)) {
+        // Windows' audio stack itself is missing or stopped: the service is what a person can
+        // look at.
+        throw win32::Failure(
+            win32::describe_failure("The audio device enumerator is not available", result) +
+            ". Check that the Windows Audio service is running (in Services), or restart the PC.");
+    }
 }
 
 std::string describe_audio_failure(std::string_view what, HRESULT result) {

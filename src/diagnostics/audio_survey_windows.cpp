@@ -43,8 +43,14 @@ AudioSurvey survey_audio() {
 
     AudioSurvey survey;
     ComPtr<IMMDevice> default_output;
-    check_audio(enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &default_output),
-                "No default output device was found");
+    if (const HRESULT found =
+            enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &default_output);
+        FAILED(found)) {
+        throw win32::Failure(
+            describe_audio_failure("No default output device was found", found) +
+            ". Plug in or turn on speakers or headphones (Settings > System > Sound, Output), "
+            "then run it again.");
+    }
     survey.default_spk_name = readable_name(describe_endpoint(std::move(default_output)));
 
     const std::vector<std::string> capture_names =

@@ -82,29 +82,42 @@ void plan_sync(SyncMeasurement& measurement);
 // Speakers this far apart are heard as an echo.
 inline constexpr double audible_apart_ms = 10;
 
-// The endpoints named in `names` (each one with that name), or all of them where none is named;
-// nullopt for a name that none of them has. Chooses the speakers and the microphone.
+// The endpoints named in `names` (each one with that name; without regard to case where none
+// has it exactly as given), or all of them where none is named; nullopt for a name that none
+// of them has. Chooses the speakers and the microphone.
 std::optional<std::vector<AudioEndpointName>>
 endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names);
 
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,
 // spread of the rounds, confidence, delay to add, clock drift, or why it could not be
-// measured), then how far the earliest and the latest speaker lie apart and the drift_summary.
+// measured), then how far the earliest and the latest speaker lie apart, which speakers those
+// figures leave out and why, the drift_summary and the sync_hint.
 std::string sync_table(const SyncMeasurement& measurement);
 
-// What the speakers' clocks mean for keeping them together, in one or two lines: how long until
-// they are 10 ms apart once aligned, and what to do about it. Empty where it cannot be told.
+// What the speakers' clocks mean for keeping them together: which speaker drifts most, how long
+// until the speakers are 10 ms apart once aligned, what to do about it, and whose drift is not
+// known. Empty where fewer than two speakers were measured.
 std::string drift_summary(const SyncMeasurement& measurement);
 
-// What is said on standard error before the first sound.
+// How long a measurement takes, as the help and the announcement state it: the schedule, the
+// analysis and opening the streams, as bench/sync.sh measures them for 1 to 12 speakers.
+inline constexpr int stated_measurement_seconds = 10;
+
+// What is said before the first sound.
 std::string sync_announcement(std::size_t speakers, const std::string& microphone);
 
-// Why a speaker has no figures though it played: nothing of it came within the hearing range.
-inline constexpr const char* not_heard_reason = "not heard within 3 s of its sound";
+// How a speaker came out: a figure, or which kind of none.
+enum class SpeakerStatus { measured, not_heard, unsure, disturbed, failed };
+SpeakerStatus speaker_status(const SpeakerMeasurement& speaker);
 
-// Why an unsure speaker has no figures, with its confidence.
-std::string unsure_reason(const SpeakerMeasurement& speaker);
+// The status in a word, as the table's "Heard" column shows it: yes, no, unsure, disturbed,
+// error.
+std::string_view status_word(SpeakerStatus status);
+
+// Why a speaker has no figure and what to do about it, as the table and the JSON say it; none
+// for a speaker measured.
+std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker);
 
 // Names in the table and in error lines take at most this many columns.
 inline constexpr std::size_t sync_name_columns = 40;
@@ -114,8 +127,8 @@ std::string quoted_name(std::string_view name);
 
 // What the user hears when no speaker was heard at all.
 inline constexpr const char* nothing_heard_hint =
-    "No speaker was heard. Is the microphone muted or switched off, its level very low, or is it "
-    "too far from the speakers?";
+    "No speaker was heard. Check that the microphone is on, unmuted and its level well up "
+    "(Settings > System > Sound, Input), put it nearer the speakers, and measure again.";
 inline constexpr const char* too_noisy_hint =
     "No speaker was heard over the noise in the room. Measure again when it is quieter, or with "
     "the microphone closer to the speakers.";

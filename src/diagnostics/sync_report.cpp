@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "diagnostics/name_matching.h"
 #include "diagnostics/sync_schedule.h"
 #include "diagnostics/terminal_text.h"
 
@@ -33,11 +34,58 @@ std::string ppm(double value) {
     return buffer;
 }
 
+std::string whole_seconds(double seconds) {
+    return std::to_string(static_cast<long>(std::lround(seconds)));
+}
+
 } // namespace
 
-std::string unsure_reason(const SpeakerMeasurement& speaker) {
-    return "confidence " + confidence(speaker.timing.confidence) +
-           ", too low for a figure; measure again";
+SpeakerStatus speaker_status(const SpeakerMeasurement& speaker) {
+    if (!speaker.error.empty()) {
+        return SpeakerStatus::failed;
+    }
+    if (speaker.disturbed) {
+        return SpeakerStatus::disturbed;
+    }
+    if (speaker.unsure()) {
+        return SpeakerStatus::unsure;
+    }
+    return speaker.timing.heard ? SpeakerStatus::measured : SpeakerStatus::not_heard;
+}
+
+std::string_view status_word(SpeakerStatus status) {
+    switch (status) {
+    case SpeakerStatus::measured:
+        return "yes";
+    case SpeakerStatus::not_heard:
+        return "no";
+    case SpeakerStatus::unsure:
+        return "unsure";
+    case SpeakerStatus::disturbed:
+        return "disturbed";
+    case SpeakerStatus::failed:
+        return "error";
+    }
+    return "error";
+}
+
+std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {
+    switch (speaker_status(speaker)) {
+    case SpeakerStatus::measured:
+        return std::nullopt;
+    case SpeakerStatus::not_heard:
+        return "not heard within " + whole_seconds(hearing_range_seconds) +
+               " s of its sound; check that it is on, unmuted and turned up";
+    case SpeakerStatus::unsure:
+        return "confidence " + confidence(speaker.timing.confidence) +
+               ", too low for a figure; measure again, nearer to it or in a quieter room";
+    case SpeakerStatus::disturbed:
+        return std::string("its sound was held up or lost; measure again with other programs "
+                           "closed");
+    case SpeakerStatus::failed:
+        return speaker.error;
+    }
+    return speaker.error;
 }
 
 std::optional<std::vector<AudioEndpointName>>
@@ -48,9 +96,12 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
     }
     std::vector<AudioEndpointName> chosen;
     for (const std::string& name : names) {
+        // The name as typed where a device has it exactly, else without regard to case.
+        const bool exact = std::ranges::any_of(
+            endpoints, [&](const AudioEndpointName& endpoint) { return endpoint.name == name; });
         bool found = false;
         for (const AudioEndpointName& endpoint : endpoints) {
-            if (endpoint.name != name) {
+            if (exact ? endpoint.name != name : !same_name_ignoring_case(endpoint.name, name)) {
                 continue;
             }
             found = true;
@@ -74,28 +125,24 @@ std::string sync_table(const SyncMeasurement& measurement) {
     const auto shown = [](const std::optional<double>& value) {
         return value ? milliseconds(*value) : std::string("-");
     };
+    std::string left_out; // the speakers without a figure, and in a word why
     for (const SpeakerMeasurement& speaker : measurement.speakers) {
-        const std::string name = table_cell(speaker.speaker.name, sync_name_columns);
-        if (!speaker.error.empty()) {
-            rows.push_back({name, "error", table_cell(speaker.error, 200)});
+        const SpeakerStatus status = speaker_status(speaker);
+        std::string name = table_cell(speaker.speaker.name, sync_name_columns);
+        if (status == SpeakerStatus::measured) {
+            rows.push_back({std::move(name), "yes", shown(speaker.offset_ms),
+                            milliseconds(speaker.timing.spread_ms),
+                            confidence(speaker.timing.confidence), shown(speaker.add_ms),
+                            speaker.drift_ppm ? ppm(*speaker.drift_ppm) : "-"});
             continue;
         }
-        if (speaker.disturbed) {
-            rows.push_back({name, "disturbed", "measure again"});
-            continue;
-        }
-        if (speaker.unsure()) {
-            rows.push_back({name, "unsure", unsure_reason(speaker)});
-            continue;
-        }
-        if (!speaker.timing.heard) {
-            rows.push_back({name, "no", not_heard_reason});
-            continue;
-        }
-        rows.push_back({name, "yes", shown(speaker.offset_ms),
-                        milliseconds(speaker.timing.spread_ms),
-                        confidence(speaker.timing.confidence), shown(speaker.add_ms),
-                        speaker.drift_ppm ? ppm(*speaker.drift_ppm) : "-"});
+        left_out += (left_out.empty() ? "" : ", ") + quoted_name(speaker.speaker.name) + " (" +
+                    std::string(status == SpeakerStatus::not_heard ? "not heard"
+                                : status == SpeakerStatus::failed  ? "could not play"
+                                                                   : status_word(status)) +
+                    ")";
+        rows.push_back({std::move(name), std::string(status_word(status)),
+                        table_cell(*speaker_reason(speaker), 200)});
     }
     std::string text = aligned_columns(rows);
     const std::optional<double>& apart = measurement.spread_ms;
@@ -108,26 +155,77 @@ std::string sync_table(const SyncMeasurement& measurement) {
              : in_doubt ? std::string("none, no speaker was measured")
                         : std::string("none, no speaker was heard")) +
             "\n";
-    return text + drift_summary(measurement);
+    if (apart && !left_out.empty()) {
+        text += "Without a figure: " + left_out +
+                ". The offsets and the delays to add leave them out.\n";
+    }
+    text += drift_summary(measurement);
+    if (const std::string_view hint = sync_hint(measurement); !hint.empty()) {
+        text += std::string(hint) + "\n";
+    }
+    return text;
 }
 
 std::string drift_summary(const SyncMeasurement& measurement) {
-    const auto clocks = std::ranges::count_if(
-        measurement.speakers, [](const auto& speaker) { return speaker.drift_ppm.has_value(); });
-    if (clocks < 2) {
+    std::vector<const SpeakerMeasurement*> clocks;  // measured, with a drift figure
+    std::vector<const SpeakerMeasurement*> unknown; // measured, without one
+    for (const SpeakerMeasurement& speaker : measurement.speakers) {
+        if (speaker.heard()) {
+            (speaker.drift_ppm ? clocks : unknown).push_back(&speaker);
+        }
+    }
+    if (clocks.size() + unknown.size() < 2) {
         return {};
+    }
+    std::string names_unknown;
+    for (const SpeakerMeasurement* speaker : unknown) {
+        names_unknown += (names_unknown.empty() ? "" : ", ") + quoted_name(speaker->speaker.name);
+    }
+    const std::string not_measured =
+        unknown.empty()
+            ? std::string()
+            : " The drift of " + names_unknown + " was not measured (its sounds were disturbed): " +
+                  (unknown.size() == 1 ? "it" : "they") + " may drift sooner.";
+    if (clocks.size() < 2) {
+        return "Clock drift: not measured (the sounds it is told from were disturbed); measure "
+               "again to know how long a delay set once holds.\n";
     }
     const std::optional<double>& after = measurement.ten_ms_apart_after_s;
     if (!after || *after >= 3600) {
         return "Clock drift: within 10 ms for over an hour once aligned, so a delay set once "
-               "holds.\n";
+               "holds." +
+               not_measured + "\n";
     }
+    // The speaker that drifts most is the one farthest from the others' middle; of two, the one
+    // farther from the speaker the drifts are told against.
+    std::vector<double> drifts;
+    for (const SpeakerMeasurement* speaker : clocks) {
+        drifts.push_back(*speaker->drift_ppm);
+    }
+    std::ranges::sort(drifts);
+    const double middle = (drifts[(drifts.size() - 1) / 2] + drifts[drifts.size() / 2]) / 2;
+    const auto farther = [&](const SpeakerMeasurement* a, const SpeakerMeasurement* b) {
+        const double from_a = std::abs(*a->drift_ppm - middle);
+        const double from_b = std::abs(*b->drift_ppm - middle);
+        return from_a != from_b ? from_a < from_b
+                                : std::abs(*a->drift_ppm) < std::abs(*b->drift_ppm);
+    };
+    const SpeakerMeasurement* most = *std::ranges::max_element(clocks, farther);
+    const SpeakerMeasurement* reference = *std::ranges::min_element(
+        clocks, {}, [](const SpeakerMeasurement* speaker) { return *speaker->offset_ms; });
+    const double drift = *most->drift_ppm;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f", std::abs(drift));
     const std::string time = *after < 60 ? std::to_string(static_cast<long>(*after)) + " s"
                                          : std::to_string(static_cast<long>(*after / 60)) + " min";
-    return "Clock drift: 10 ms apart after " + time +
-           " once aligned. Use a player that corrects clock drift (resamples), or align them "
-           "again within every " +
-           time + ".\n";
+    return "Clock drift: " + quoted_name(most->speaker.name) + " drifts most, its clock " + rate +
+           " ppm " + (drift > 0 ? "fast" : "slow") + " against " +
+           quoted_name(reference->speaker.name) +
+           ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + time +
+           ", so a delay set once holds only that long. To keep them together, play through a "
+           "player that corrects clock drift (it resamples each speaker to one clock), or "
+           "measure and set the delays again every " +
+           time + "." + not_measured + "\n";
 }
 
 std::string_view sync_hint(const SyncMeasurement& measurement) {
@@ -188,12 +286,9 @@ std::optional<double> level_dbfs(std::span<const float> samples) {
 }
 
 std::string sync_announcement(std::size_t speakers, const std::string& microphone) {
-    char seconds[16];
-    std::snprintf(seconds, sizeof seconds, "%.0f",
-                  std::ceil(schedule_seconds(sync_schedule(0, sync_rounds))));
     return "Playing short test sounds on " + std::to_string(speakers) +
-           (speakers == 1 ? " speaker" : " speakers at once") + ", " + std::to_string(sync_rounds) +
-           " rounds (about " + seconds + " s), and listening with \"" +
+           (speakers == 1 ? " speaker" : " speakers at once") + " for about " +
+           std::to_string(stated_measurement_seconds) + " s, and listening with \"" +
            escape_terminal_controls(microphone, LineFeeds::escape) + "\". Press Ctrl+C to stop.\n";
 }
 

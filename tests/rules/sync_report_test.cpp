@@ -96,15 +96,23 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     EXPECT_EQ(row_of(table, "Kitchen"),
               (Cells{"Kitchen", "yes", "75.0", "2.5", "0.97", "0.0", "-"}))
         << table;
-    EXPECT_EQ(row_of(table, "Garden"), (Cells{"Garden", "no", "not heard within 3 s of its sound"}))
+    EXPECT_EQ(row_of(table, "Garden"),
+              (Cells{"Garden", "no",
+                     "not heard within 3 s of its sound; check that it is on, unmuted and "
+                     "turned up"}))
         << table;
     EXPECT_EQ(row_of(table, "Attic"),
               (Cells{"Attic", "error", "Could not play on \"Attic\": gone."}))
         << table;
-    EXPECT_EQ(row_of(table, "Loft"), (Cells{"Loft", "disturbed", "measure again"})) << table;
+    EXPECT_EQ(row_of(table, "Loft"),
+              (Cells{"Loft", "disturbed",
+                     "its sound was held up or lost; measure again with other programs closed"}))
+        << table;
     // A figure the analysis doubts is no figure: it would move nobody's offset or delay.
     EXPECT_EQ(row_of(table, "Porch"),
-              (Cells{"Porch", "unsure", "confidence 0.31, too low for a figure; measure again"}))
+              (Cells{"Porch", "unsure",
+                     "confidence 0.31, too low for a figure; measure again, nearer to it or in "
+                     "a quieter room"}))
         << table;
     EXPECT_EQ(row_of(table, "Hall"), (Cells{"Hall", "yes", "40.0", "2.5", "0.50", "35.0", "-"}))
         << "trusted from " << trusted_confidence << ":\n"
@@ -112,8 +120,22 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     EXPECT_NE(table.find("Offset ms  Spread ms"), std::string::npos)
         << "a row that ends early widens no column:\n"
         << table;
-    EXPECT_EQ(last_line(table), "Earliest to latest speaker: 75.0 ms");
+    // The figures under the table say whom they leave out.
+    EXPECT_NE(table.find("\nEarliest to latest speaker: 75.0 ms\nWithout a figure: \"Garden\" "
+                         "(not heard), \"Attic\" (could not play), \"Loft\" (disturbed), "
+                         "\"Porch\" (unsure). The offsets and the delays to add leave them "
+                         "out.\n"),
+              std::string::npos)
+        << table;
     EXPECT_EQ(sync_hint(m), "") << "a speaker was heard";
+
+    const std::string everyone =
+        sync_table(measured({heard("A", 20.0, 0.0), heard("B", 30.0, 0.5)}));
+    EXPECT_EQ(everyone.substr(everyone.find("\n\n")),
+              "\n\nEarliest to latest speaker: 10.0 ms\nClock drift: within 10 ms for over an hour "
+              "once aligned, so a delay set once holds.\n")
+        << "every speaker has a figure: nobody to name\n"
+        << everyone;
 }
 
 // With nobody measured there is no distance between speakers to tell, and the hint says what may
@@ -150,8 +172,17 @@ TEST(SyncTable, NobodyHeard) {
          nothing_heard_hint, unmeasured_line},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(last_line(sync_table(c.measurement)), c.last) << c.what;
+        const std::string table = sync_table(c.measurement);
+        std::string line(1, '\n'); // built in place: GCC 12 sees overlap in "\n" + std::string
+        line += c.last;
+        line += '\n';
+        EXPECT_NE(table.find(line), std::string::npos) << c.what << ":\n" << table;
         EXPECT_EQ(sync_hint(c.measurement), c.hint) << c.what;
+        // With the table on standard output, so that a result saved to a file keeps it.
+        EXPECT_EQ(last_line(table), c.hint.empty() ? c.last : c.hint) << c.what;
+        EXPECT_EQ(table.find("Without a figure"), std::string::npos)
+            << c.what << ": nobody has a figure, which the line above says:\n"
+            << table;
     }
 }
 
@@ -186,27 +217,46 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
     EXPECT_EQ(nobody.ten_ms_apart_after_s, std::nullopt);
 }
 
-// What the clocks mean, in words: how long until two speakers are 10 ms apart once aligned.
+// What the clocks mean, in words: which speaker drifts most, how long until two speakers are
+// 10 ms apart once aligned, what to do, and whose drift is not known.
 TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
-    const std::string fix = " once aligned. Use a player that corrects clock drift (resamples), "
-                            "or align them again within every ";
+    const auto apart = [](const std::string& most, const std::string& against,
+                          const std::string& time) {
+        return "Clock drift: " + most + " drifts most, its clock " + against +
+               ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + time +
+               ", so a delay set once holds only that long. To keep them together, play "
+               "through a player that corrects clock drift (it resamples each speaker to one "
+               "clock), or measure and set the delays again every " +
+               time + ".";
+    };
     const std::string holds =
-        "Clock drift: within 10 ms for over an hour once aligned, so a delay set once holds.\n";
+        "Clock drift: within 10 ms for over an hour once aligned, so a delay set once holds.";
+    SpeakerMeasurement undisturbed_b = heard("B", 20);
     const struct {
         const char* what;
         std::vector<SpeakerMeasurement> speakers;
         std::string summary;
     } cases[] = {
-        {"+150 and -300 ppm: 10 ms in 22 s",
+        {"+150 and -300 ppm: 10 ms in 22 s; C is farthest from the others",
          {heard("A", 10, 0.0), heard("B", 20, 150.0), heard("C", 30, -300.0)},
-         "Clock drift: 10 ms apart after 22 s" + fix + "22 s.\n"},
-        {"50 ppm: 3 min",
+         apart("\"C\"", "300 ppm slow against \"A\"", "22 s") + "\n"},
+        {"of two, the one that is not the reference",
          {heard("A", 10, 10.0), heard("B", 20, 60.0)},
-         "Clock drift: 10 ms apart after 3 min" + fix + "3 min.\n"},
-        {"2 ppm: over an hour", {heard("A", 10, 10.0), heard("B", 20, 12.0)}, holds},
-        {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, holds},
-        {"one clock measured", {heard("A", 10, 5.0), heard("B", 20)}, ""},
-        {"a clock of a speaker not heard", {heard("A", 10, 5.0), unheard("B")}, ""},
+         apart("\"B\"", "50 ppm fast against \"A\"", "3 min") + "\n"},
+        {"the reference is the earliest with a clock",
+         {heard("Late", 300, 60.0), heard("Early", 20, 10.0), heard("Middle", 100, 20.0)},
+         apart("\"Late\"", "50 ppm fast against \"Early\"", "3 min") + "\n"},
+        {"2 ppm: over an hour", {heard("A", 10, 10.0), heard("B", 20, 12.0)}, holds + "\n"},
+        {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, holds + "\n"},
+        {"a drift not measured is named",
+         {heard("A", 10, 5.0), heard("B", 20, 5.0), heard("C", 30)},
+         holds + " The drift of \"C\" was not measured (its sounds were disturbed): it may drift "
+                 "sooner.\n"},
+        {"one clock measured of two",
+         {heard("A", 10, 5.0), heard("B", 20)},
+         "Clock drift: not measured (the sounds it is told from were disturbed); measure again "
+         "to know how long a delay set once holds.\n"},
+        {"one speaker heard", {heard("A", 10, 5.0), unheard("B")}, ""},
     };
     for (const auto& c : cases) {
         const SyncMeasurement m = measured(c.speakers);
@@ -216,6 +266,10 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     const SyncMeasurement m = measured({heard("A", 10, 0.0), heard("B", 20, 150.4)});
     EXPECT_EQ(row_of(sync_table(m), "B").back(), "+150") << sync_table(m);
     EXPECT_EQ(row_of(sync_table(m), "A").back(), "0") << sync_table(m);
+}
+
+const SyncMeasurement& m3(const SyncOutcome& outcome) {
+    return *outcome.measurement;
 }
 
 TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
@@ -230,9 +284,10 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(speakers[1]["add_ms"], 0.0) << speakers[1].dump();
     EXPECT_TRUE(speakers[2]["add_ms"].is_null()) << speakers[2].dump();
     EXPECT_TRUE(speakers[2]["offset_ms"].is_null()) << speakers[2].dump();
-    EXPECT_EQ(speakers[2]["reason"], "not heard within 3 s of its sound") << speakers[2].dump();
+    EXPECT_EQ(speakers[2]["reason"], *speaker_reason(m3(sync).speakers[2])) << speakers[2].dump();
     EXPECT_TRUE(speakers[0]["reason"].is_null()) << speakers[0].dump();
-    EXPECT_EQ(object["sync"]["spread_ms"], 75.0);
+    EXPECT_EQ(object["sync"]["earliest_to_latest_ms"], 75.0);
+    EXPECT_EQ(object["sync"]["spread_ms"], 75.0) << "the old name, kept for one release";
     EXPECT_TRUE(speakers[0]["drift_ppm"].is_null()) << "no clock measured";
     EXPECT_TRUE(object["sync"]["ten_ms_apart_after_s"].is_null());
 
@@ -248,12 +303,25 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(porch["heard"], false) << porch.dump();
     EXPECT_EQ(porch["unsure"], true) << porch.dump();
     EXPECT_TRUE(porch["offset_ms"].is_null()) << porch.dump();
-    EXPECT_EQ(porch["reason"], "confidence 0.20, too low for a figure; measure again")
+    EXPECT_EQ(porch["reason"], *speaker_reason(m3(doubted).speakers[0])) << porch.dump();
+    EXPECT_TRUE(porch["reason"].get<std::string>().starts_with("confidence 0.20, too low"))
         << porch.dump();
+
+    // Every speaker without a figure has its reason, in the words of the table.
+    const SyncOutcome all{measured({heard("A", 20.0), unheard("B"), unsure("C", 0.2),
+                                    disturbed("D"), failed("E", "Could not play on \"E\".")}),
+                          ""};
+    const json rows = json::parse(complete_json(outcome, nullptr, &all))["sync"]["speakers"];
+    const std::string table = sync_table(*all.measurement);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const std::string reason = rows[i]["reason"].get<std::string>();
+        EXPECT_NE(table.find(reason), std::string::npos) << reason << " is not in:\n" << table;
+    }
 
     const SyncOutcome nobody{measured({unheard("Garden")}), ""};
     EXPECT_TRUE(
-        json::parse(complete_json(outcome, nullptr, &nobody))["sync"]["spread_ms"].is_null())
+        json::parse(complete_json(outcome, nullptr, &nobody))["sync"]["earliest_to_latest_ms"]
+            .is_null())
         << "nobody heard: no spread";
 }
 
@@ -269,19 +337,24 @@ TEST(SyncJson, NoMeasurementSaysWhy) {
 }
 
 TEST(EndpointsNamed, ChoosesEachNamedDeviceOnce) {
-    const std::vector<AudioEndpointName> outputs = {
-        {"{1}", "Kitchen"}, {"{2}", "Left, Right"}, {"{3}", "Twin"}, {"{4}", "Twin"}};
+    const std::vector<AudioEndpointName> outputs = {{"{1}", "Kitchen"},
+                                                    {"{2}", "Left, Right"},
+                                                    {"{3}", "Twin"},
+                                                    {"{4}", "Twin"},
+                                                    {"{5}", "TWIN"}};
     const struct {
         const char* what;
         std::vector<std::string> names;
         std::optional<std::vector<std::string>> ids;
     } cases[] = {
-        {"none named: all", {}, {{"{1}", "{2}", "{3}", "{4}"}}},
+        {"none named: all", {}, {{"{1}", "{2}", "{3}", "{4}", "{5}"}}},
         {"in the order named", {"Left, Right", "Kitchen"}, {{"{2}", "{1}"}}},
         {"named twice, measured once", {"Kitchen", "Kitchen"}, {{"{1}"}}},
         {"one name, two devices", {"Twin"}, {{"{3}", "{4}"}}},
+        {"no exact name: every one in another case", {"twin"}, {{"{3}", "{4}", "{5}"}}},
         {"an unknown name", {"Kitchen", "Attic"}, std::nullopt},
-        {"names are exact", {"kitchen"}, std::nullopt},
+        {"any case", {"kITCHEN", "left, right"}, {{"{1}", "{2}"}}},
+        {"a name is whole", {"Kitch"}, std::nullopt},
     };
     for (const auto& c : cases) {
         const auto chosen = endpoints_named(outputs, c.names);

@@ -74,9 +74,13 @@ TEST(AudioSurveyWithoutSoundServer, FailsWithTheSystemsDescription) {
         survey_audio();
         FAIL() << "the survey found a sound system";
     } catch (const win32::Failure& error) {
+        // The system's reason, then what to do about it.
         EXPECT_TRUE(std::regex_match(
-            error.what(), std::regex("(No default output device was found|The audio device "
-                                     "enumerator is not available): .+ \\(0x8[0-9A-F]{7}\\)")))
+            error.what(),
+            std::regex("(No default output device was found: .+ \\(0x8[0-9A-F]{7}\\)\\. Plug in "
+                       "or turn on speakers or headphones .+|The audio device enumerator is not "
+                       "available: .+ \\(0x8[0-9A-F]{7}\\)\\. Check that the Windows Audio "
+                       "service is running .+)")))
             << error.what();
     }
 }
@@ -91,7 +95,8 @@ TEST(AudioFailure, CoreAudioCodesAreExplainedAndOthersKeepTheSystemsText) {
         {static_cast<HRESULT>(0x88890008), "^Opening: The device does not accept its own sample "
                                            "format for shared use; .* \\(0x88890008\\)$"},
         {static_cast<HRESULT>(0x88890004), "^Opening: The device was unplugged, disabled or "
-                                           "reconfigured\\. \\(0x88890004\\)$"},
+                                           "reconfigured; plug it in or turn it on, then try "
+                                           "again\\. \\(0x88890004\\)$"},
         {static_cast<HRESULT>(0x88890001), "^Opening: error 0x88890001$"},
         {E_ACCESSDENIED, "^Opening: .*[Aa]ccess.* \\(0x80070005\\)$"},
     };

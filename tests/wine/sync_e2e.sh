@@ -46,7 +46,7 @@ measure_once() {
 # check is of the last.
 measure() {
     measure_once "$@"
-    if grep -Eq '  disturbed  measure again|"disturbed": true' <<<"$out"; then
+    if grep -Eq '  disturbed  |"disturbed": true' <<<"$out"; then
         echo "note: measured again, as it asked: $*"
         measure_once "$@"
     fi
@@ -125,20 +125,24 @@ measure --measure-sync \
     --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen,Attic'
 check "a speaker not heard: exit status" 1 "$status"
 check_match "one line before the first sound" \
-    '^Playing short test sounds on 5 speakers at once, 6 rounds \(about [0-9]+ s\)' "$err"
+    '^Playing short test sounds on 5 speakers at once for about [0-9]+ s' "$err"
 check_room "${heard_room[@]}"
 for speaker in "Garden, Patio" Attic; do
-    check "$speaker not heard, and why" "no|not heard within 3 s of its sound" \
+    check "$speaker not heard, and why" \
+        "no|not heard within 3 s of its sound; check that it is on, unmuted and turned up" \
         "$(column "$speaker" 2)|$(column "$speaker" 3)"
 done
 check "Kitchen named twice, measured once" 1 "$(grep -c '^Kitchen ' <<<"$out")"
 check_match "how far the earliest and the latest lie apart" \
     'Earliest to latest speaker: 1(39[0-9]|40[0-9]|410)\.[0-9] ms' "$out"
+check_match "whom those figures leave out" \
+    'Without a figure: (.*, )?"Garden, Patio" \(not heard\), "Attic" \(not heard\)\. The offsets and the delays to add leave them out\.' \
+    "$out"
 check_near "the delay to add to the earliest" 1400 "$offset_tolerance" "$(column "Desk Speakers" 6)"
 # 450 ppm apart: 10 ms in 22 s (where the two that make it were measured).
 if [ "$(column Kitchen 7)" != - ] && [ "$(column "Bluetooth Speaker" 7)" != - ]; then
     check_match "how long the clocks keep together" \
-        'Clock drift: 10 ms apart after 2[0-3] s once aligned\. Use a player that corrects clock drift' \
+        'Clock drift: "[^"]+" drifts most, its clock [0-9]+ ppm (slow|fast) against "[^"]+"\. Once aligned, the speakers are 10 ms apart \(heard as an echo\) after 2[0-3] s' \
         "$out"
 fi
 
@@ -146,13 +150,17 @@ fi
 measure --measure-sync --speakers "Kitchen,Cellar"
 check "unknown speaker: exit status" 2 "$status"
 check_match "unknown speaker: the active outputs listed" \
-    '^talvor-report: no active output is named "Cellar"\. The active outputs are: .*"Kitchen"' "$err"
+    '^talvor-report: no active output is named "Cellar"\.( Did you mean [^?]+\?)? The active outputs are: .*"Kitchen"' "$err"
+measure --measure-sync --speakers "Kitchn"
+check "a misspelt speaker: exit status" 2 "$status"
+check_match "a misspelt speaker: the name it was meant to be" \
+    '^talvor-report: no active output is named "Kitchn"\. Did you mean "Kitchen"\? The active' "$err"
 check "unknown speaker: nothing measured" "" "$out"
 long_name=$(printf 'Attic%.0s' $(seq 2000))
 measure --measure-sync --speakers "$long_name"
 check "a 10,000-character name: exit status" 2 "$status"
 check_match "a 10,000-character name: cut in the error line" \
-    '^talvor-report: no active output is named "(Attic)+[^"]*…"\. The active' "$err"
+    '^talvor-report: no active output is named "(Attic)+[^"]*…"\.( Did you mean [^?]+\?)? The active' "$err"
 check "a 10,000-character name: a short line" 1 "$([ "${#err}" -lt 600 ] && echo 1)"
 measure --measure-sync --speakers "Kitchen,,Desk Speakers"
 check "an empty name: exit status" 2 "$status"
@@ -162,12 +170,12 @@ check "an empty name: what is wrong, first" \
 measure --measure-sync --microphone "Attic Microphone"
 check "unknown microphone: exit status" 2 "$status"
 check_match "unknown microphone: the capture devices listed" \
-    'no active capture device is named "Attic Microphone"\. The active capture devices are: .*"Room Microphone"' "$err"
+    'no active capture device is named "Attic Microphone"\.( Did you mean [^?]+\?)? The active capture devices are: .*"Room Microphone"' "$err"
 
 # A microphone that hears one speaker directly (its monitor) hears it wherever it comes in the
-# order, and only it.
-measure --measure-sync --speakers "Desk Speakers,Bluetooth Speaker,Kitchen" \
-    --microphone "Monitor of Kitchen"
+# order, and only it. Names are typed in any case, and a name given alone may hold a comma.
+measure --measure-sync --speakers "desk speakers,BLUETOOTH SPEAKER" --speakers Kitchen \
+    --microphone "monitor of kitchen"
 check "a monitor as the microphone: who was heard" "no no yes" \
     "$(column "Desk Speakers" 2) $(column "Bluetooth Speaker" 2) $(column Kitchen 2)"
 check "a monitor as the microphone: no offset to itself" "0.0" "$(column Kitchen 3)"
@@ -177,7 +185,7 @@ check "a monitor as the microphone: no offset to itself" "0.0" "$(column Kitchen
 measure --measure-sync --speakers "Garden, Patio"
 check "nothing heard: exit status" 1 "$status"
 check "nothing heard: Garden, Patio" no "$(column "Garden, Patio" 2)"
-check_match "nothing heard: the hint" 'No speaker was heard\. Is the microphone muted' "$err"
+check_match "nothing heard: the hint, with the table" 'No speaker was heard\. Check that the microphone is on' "$out"
 check_match "nothing heard: no distance to tell" \
     'Earliest to latest speaker: none, no speaker was heard' "$out"
 "$here/room.sh" stop "$room"
@@ -241,9 +249,9 @@ status=$?
 ended=$(date +%s%N)
 check "Ctrl+C: exit status" 1 "$status"
 check_match "Ctrl+C: the program says it stopped" \
-    'The measurement was stopped; no test sound plays\.' "$(cat "$terminal")"
+    'The measurement was stopped before it finished, so there are no figures' "$(cat "$terminal")"
 check_match "Ctrl+C: the JSON says so" \
-    '"sync_error": "The measurement was stopped; no test sound plays\."' "$(cat "$terminal")"
+    '"sync_error": "The measurement was stopped before it finished' "$(cat "$terminal")"
 elapsed_ms=$(((ended - $(cat "$work/pressed" 2>/dev/null || echo "$ended")) / 1000000))
 check "Ctrl+C: ended within 3 s of the key (took $elapsed_ms ms)" 1 \
     "$([ -f "$work/pressed" ] && [ "$elapsed_ms" -lt 3000 ] && echo 1)"
@@ -330,7 +338,7 @@ done)
 check_room "${noisy_room[@]}"
 check_match "the JSON names the microphone" '"microphone": [{] *"id": "[^"]+", *"name": "PulseAudio"' \
     "$(tr -d '\r\n' <<<"$json")"
-check_match "the JSON's spread" '"spread_ms": 29(2[0-9]|3[0-9]|40)(\.[0-9]+)?,?' "$json"
+check_match "the JSON's earliest to latest" '"earliest_to_latest_ms": 29(2[0-9]|3[0-9]|40)(\.[0-9]+)?,' "$json"
 check_match "the JSON's delay to add" '"add_ms": 29(2[0-9]|3[0-9]|40)(\.[0-9]+)?,' "$json"
 # 300 ppm apart: 10 ms in 33 s (where both clocks were measured).
 if [ "$(column "Desk Speakers" 7)" != - ] && [ "$(column Kitchen 7)" != - ]; then
@@ -339,7 +347,7 @@ fi
 # Nothing heard over the noise: the noise is named, not the microphone.
 measure --measure-sync --speakers Garden
 check "nothing heard in noise: exit status" 1 "$status"
-check_match "nothing heard in noise: the hint" 'No speaker was heard over the noise' "$err"
+check_match "nothing heard in noise: the hint, with the table" 'No speaker was heard over the noise' "$out"
 "$here/room.sh" stop "$room"
 
 # No sound server and no ALSA devices: no capture device, a clear line, exit 1.
