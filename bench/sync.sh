@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # talvor-report --measure-sync under Wine, in virtual rooms (tests/wine/room.sh):
 #   - the analysis: CPU time per speaker, FFT correlation against direct correlation;
-#   - the wall time of a whole measurement for 1, 3 and 8 speakers (one of them 1.4 s late);
+#   - the wall time of a whole measurement for 1, 4 and 12 speakers (one of them 1.4 s late),
+#     each in a fresh room, against the time that the help states;
 #   - the accuracy: RUNS measurements of three speakers 75 and 1400 ms after the first, on
 #     clocks 300 ppm slow and 150 ppm fast against it, in a room that renders in 1 ms blocks and
 #     RUNS more in one that renders in Wine's 5 ms blocks: each offset's and drift's median and
 #     min-max against the room's, how many lie beyond 5 ms and 10 ppm, and how many were flagged
 #     instead (no figure, or none for the desk speakers that the others are measured against).
-#   bench/sync.sh [RUNS] [busy]   10 runs of each room by default (about 6 minutes in all);
-#   busy keeps every core busy from the wall times on
+#   bench/sync.sh [RUNS] [busy]   10 runs of each room by default (about 8 minutes in all);
+#   busy keeps every core busy from the wall times on; TALVOR_WALL_RUNS sets the wall time's
+#   runs for each number of speakers (5 by default)
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-10}
 busy=${2:-}
+wall_runs=${TALVOR_WALL_RUNS:-5}
 scripts/install-deps.sh
 cmake --preset windows -DTALVOR_BUILD_BENCHMARKS=ON >/dev/null 2>&1
 cmake --build --preset windows --target talvor-report powershell_standin sync_analysis >/dev/null
@@ -55,19 +58,28 @@ if [ "$busy" = busy ]; then
 fi
 
 echo
-echo "== the wall time of a whole measurement (report included)"
+stated=$(wine "$build/src/talvor-report.exe" --help | tr -d '\r' | sed -n 's/.*(about \([0-9]*\) s).*/\1/p')
+echo "== the wall time of a whole measurement (report included), $wall_runs runs each;" \
+    "the help states about ${stated:-?} s"
 names=()
 placed=()
-for i in 1 2 3 4 5 6 7 8; do
+for i in $(seq 12); do
     names+=("Speaker $i")
-    placed+=("Speaker $i@$((i == 8 ? 1425 : i * 25))")
+    placed+=("Speaker $i@$((i == 12 ? 1425 : i * 25))")
 done
-tests/wine/room.sh start "$room" "${placed[@]}"
-for count in 1 3 8; do
-    wall=$(measure "${names[@]:0:count}")
-    awk -v n="$count" -v w="$wall" 'BEGIN { printf "%d speaker(s): %6.1f s\n", n, w / 1000 }'
+for count in 1 4 12; do
+    : >"$work/walls"
+    for _ in $(seq "$wall_runs"); do
+        tests/wine/room.sh start "$room" "${placed[@]:0:count}"
+        measure "${names[@]:0:count}" >>"$work/walls"
+        tests/wine/room.sh stop "$room"
+    done
+    sort -n "$work/walls" | awk -v n="$count" -v stated="${stated:-0}" '
+        { v[NR] = $1 / 1000 } END {
+            m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%2d speaker(s): median %.1f s (min-max %.1f to %.1f), %.2fx the stated time\n",
+                n, m, v[1], v[NR], stated ? m / stated : 0 }'
 done
-tests/wine/room.sh stop "$room"
 
 # The room: offsets from Desk Speakers and clocks against its.
 room_speakers=("Desk Speakers@20" "Kitchen@95/drift=-300" "Bluetooth Speaker@1420/drift=150")

@@ -43,6 +43,9 @@ if ! wine "$helper" press 60 >"$work/status" 2>"$work/press.err"; then
 fi
 echo "The run ended: $(tr -d '\r' <"$work/status")"
 window=$(xdotool search --name "Talvor Pro Diagnostic" | head -n 1)
+# The client area only: without a window manager Wine draws a frame of its own, whose caption
+# buttons show as letters and look nothing like Windows'.
+client=$(wine "$helper" client-area | tr -d '\r')
 mkdir -p "$(dirname "$output")"
-import -window "$window" "$output"
+import -window "$window" -crop "$client" +repage "$output"
 echo "$output written"

@@ -9,6 +9,8 @@
 //   fixture_helper press SECONDS  clicks the button of the window that shows with the mouse,
 //                                where the window has put it, waits for the run's outcome,
 //                                moves the pointer off the window and prints the status line
+//   fixture_helper client-area   prints where the window's client area lies in the window, in
+//                                pixels: WIDTHxHEIGHT+LEFT+TOP (ImageMagick's geometry)
 
 #include <windows.h>
 
@@ -97,6 +99,30 @@ int press(int seconds) {
     return write_all(utf8(window_text(status_label(window))) + "\n") ? 0 : 1;
 }
 
+// The client area within the window, so that a screenshot can leave out the frame that Wine
+// draws without a window manager (its caption buttons show as letters).
+int client_area() {
+    // In physical pixels, as the screenshot counts them.
+    using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    if (const auto set_context = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")))) {
+        set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    }
+    HWND window = FindWindowW(L"TalvorProChecker", nullptr);
+    RECT frame{};
+    RECT client{};
+    POINT origin{};
+    if (window == nullptr || !GetWindowRect(window, &frame) || !GetClientRect(window, &client) ||
+        !ClientToScreen(window, &origin)) {
+        std::fprintf(stderr, "no window of the checker to measure\n");
+        return 3;
+    }
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, "%ldx%ld+%ld+%ld\n", client.right, client.bottom,
+                  origin.x - frame.left, origin.y - frame.top);
+    return write_all(geometry) ? 0 : 1;
+}
+
 int click(const char* exe) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -168,6 +194,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "press") == 0) {
         return press(std::atoi(argv[2]));
+    }
+    if (argc == 2 && std::strcmp(argv[1], "client-area") == 0) {
+        return client_area();
     }
     if (argc == 3 && std::strcmp(argv[1], "click") == 0) {
         return click(argv[2]);
