@@ -66,7 +66,9 @@ SampleKind sample_kind(const WAVEFORMATEX& format) {
         return SampleKind::int32;
     }
     throw ProbeError("The device's sample format (" + std::to_string(format.wBitsPerSample) +
-                     "-bit, tag " + std::to_string(tag) + ") is not one this measurement reads.");
+                     "-bit, tag " + std::to_string(tag) +
+                     ") is not one this measurement reads; in Sound settings, set its format to "
+                     "another one (such as 48000 Hz, 16 or 24 bit).");
 }
 
 void write_sample(BYTE* at, SampleKind kind, float value) {
