@@ -136,7 +136,8 @@ inline constexpr const char* too_noisy_hint =
 inline constexpr double too_noisy_dbfs = -45.0;
 
 // What is said under the table where no speaker was heard although some could be measured: why
-// that may be. Empty where a speaker was heard, or where every one has its own error.
+// that may be. Empty where a speaker was heard (its figure unsure or disturbed included), or
+// where every one has its own error.
 std::string_view sync_hint(const SyncMeasurement& measurement);
 
 // Why a capture device cannot be the measurement's microphone, or nothing where it can. A

@@ -196,31 +196,38 @@ std::string drift_summary(const SyncMeasurement& measurement) {
                "holds." +
                not_measured + "\n";
     }
-    // The speaker that drifts most is the one farthest from the others' middle; of two, the one
-    // farther from the speaker the drifts are told against.
+    // The speaker that drifts most is the one farthest from the middle of all; of two, the one
+    // that is not the speaker the drifts are told against. It is told against the speaker
+    // nearest that middle: the clock the others keep to.
     std::vector<double> drifts;
     for (const SpeakerMeasurement* speaker : clocks) {
         drifts.push_back(*speaker->drift_ppm);
     }
     std::ranges::sort(drifts);
     const double middle = (drifts[(drifts.size() - 1) / 2] + drifts[drifts.size() / 2]) / 2;
-    const auto farther = [&](const SpeakerMeasurement* a, const SpeakerMeasurement* b) {
-        const double from_a = std::abs(*a->drift_ppm - middle);
-        const double from_b = std::abs(*b->drift_ppm - middle);
-        return from_a != from_b ? from_a < from_b
-                                : std::abs(*a->drift_ppm) < std::abs(*b->drift_ppm);
+    const auto from_middle = [&](const SpeakerMeasurement* speaker) {
+        return std::abs(*speaker->drift_ppm - middle);
     };
-    const SpeakerMeasurement* most = *std::ranges::max_element(clocks, farther);
-    const SpeakerMeasurement* reference = *std::ranges::min_element(
-        clocks, {}, [](const SpeakerMeasurement* speaker) { return *speaker->offset_ms; });
-    const double drift = *most->drift_ppm;
+    const SpeakerMeasurement* most = *std::ranges::max_element(
+        clocks, [&](const SpeakerMeasurement* a, const SpeakerMeasurement* b) {
+            return from_middle(a) != from_middle(b)
+                       ? from_middle(a) < from_middle(b)
+                       : std::abs(*a->drift_ppm) < std::abs(*b->drift_ppm);
+        });
+    std::erase(clocks, most);
+    const SpeakerMeasurement* steady = *std::ranges::min_element(
+        clocks, [&](const SpeakerMeasurement* a, const SpeakerMeasurement* b) {
+            return from_middle(a) != from_middle(b) ? from_middle(a) < from_middle(b)
+                                                    : *a->offset_ms < *b->offset_ms;
+        });
+    const double drift = *most->drift_ppm - *steady->drift_ppm;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f", std::abs(drift));
     const std::string time = *after < 60 ? std::to_string(static_cast<long>(*after)) + " s"
                                          : std::to_string(static_cast<long>(*after / 60)) + " min";
     return "Clock drift: " + quoted_name(most->speaker.name) + " drifts most, its clock " + rate +
            " ppm " + (drift > 0 ? "fast" : "slow") + " against " +
-           quoted_name(reference->speaker.name) +
+           quoted_name(steady->speaker.name) +
            ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + time +
            ", so a delay set once holds only that long. To keep them together, play through a "
            "player that corrects clock drift (it resamples each speaker to one clock), or "
@@ -233,7 +240,11 @@ std::string_view sync_hint(const SyncMeasurement& measurement) {
     const bool measured = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
         return speaker.error.empty() && !speaker.disturbed && !speaker.unsure();
     });
-    if (!measured || std::ranges::any_of(speakers, &SpeakerMeasurement::heard)) {
+    // A speaker heard, even one whose figure is unsure or disturbed, clears the microphone.
+    const bool any_heard = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
+        return speaker.error.empty() && speaker.timing.heard;
+    });
+    if (!measured || any_heard) {
         return {};
     }
     const bool noisy =

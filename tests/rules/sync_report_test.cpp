@@ -44,6 +44,13 @@ SpeakerMeasurement disturbed(const std::string& name) {
     return speaker;
 }
 
+// Disturbed in too many rounds, and nothing heard in the others.
+SpeakerMeasurement disturbed_unheard(const std::string& name) {
+    SpeakerMeasurement speaker = unheard(name);
+    speaker.disturbed = true;
+    return speaker;
+}
+
 SyncMeasurement measured(std::vector<SpeakerMeasurement> speakers,
                          std::optional<double> room_level = -70.0) {
     SyncMeasurement m;
@@ -168,8 +175,12 @@ TEST(SyncTable, NobodyHeard) {
         {"one failed, one not heard",
          measured({failed("Kitchen", "gone"), unheard("Garden")}, -72.0), nothing_heard_hint,
          unheard_line},
+        // Heard, though disturbed: the microphone hears.
         {"one disturbed, one not heard", measured({disturbed("Loft"), unheard("Garden")}, -72.0),
-         nothing_heard_hint, unmeasured_line},
+         "", unmeasured_line},
+        {"one disturbed and not heard, one not heard",
+         measured({disturbed_unheard("Loft"), unheard("Garden")}, -72.0), nothing_heard_hint,
+         unmeasured_line},
     };
     for (const auto& c : cases) {
         const std::string table = sync_table(c.measurement);
@@ -243,9 +254,12 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
         {"of two, the one that is not the reference",
          {heard("A", 10, 10.0), heard("B", 20, 60.0)},
          apart("\"B\"", "50 ppm fast against \"A\"", "3 min") + "\n"},
-        {"the reference is the earliest with a clock",
+        {"told against the speaker nearest the middle",
          {heard("Late", 300, 60.0), heard("Early", 20, 10.0), heard("Middle", 100, 20.0)},
-         apart("\"Late\"", "50 ppm fast against \"Early\"", "3 min") + "\n"},
+         apart("\"Late\"", "40 ppm fast against \"Middle\"", "3 min") + "\n"},
+        {"the speaker the drifts are told against drifts most",
+         {heard("Early", 20, 0.0), heard("B", 100, 40.0), heard("C", 200, 45.0)},
+         apart("\"Early\"", "40 ppm slow against \"B\"", "3 min") + "\n"},
         {"2 ppm: over an hour", {heard("A", 10, 10.0), heard("B", 20, 12.0)}, holds + "\n"},
         {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, holds + "\n"},
         {"a drift not measured is named",

@@ -112,7 +112,13 @@ check_room() {
             "$(awk -v a="$(room_field "$placed" drift)" -v b="$reference" 'BEGIN { print a - b }')" \
             "$drift_tolerance" "$shown"
     done
-    check "drift figures for two speakers at least" 1 "$([ "$figures" -ge 2 ] && echo 1)"
+    if [ "$figures" -ge 2 ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: drift figures for two speakers at least: got $figures; the table:"
+        echo "$out" | sed -n '/^Speaker/,$p'
+    fi
 }
 
 # Three speakers, one of them 1.4 s late, on three clocks (0, -300 and +150 ppm); one that does
