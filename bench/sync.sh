@@ -58,7 +58,7 @@ if [ "$busy" = busy ]; then
 fi
 
 echo
-stated=$(wine "$build/src/talvor-report.exe" --help | tr -d '\r' | sed -n 's/.*(about \([0-9]*\) s).*/\1/p')
+stated=$(wine "$build/src/talvor-report.exe" --help | tr -d '\r' | sed -n 's/.*(about \([0-9]*\) s.*/\1/p')
 echo "== the wall time of a whole measurement (report included), $wall_runs runs each;" \
     "the help states about ${stated:-?} s"
 names=()

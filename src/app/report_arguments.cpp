@@ -150,10 +150,10 @@ std::string report_usage() {
            "  --measure-sync  measure when each speaker is heard: plays short test sounds at a\n"
            "                  modest level on every active output at once (about " +
            seconds +
-           " s) and\n"
-           "                  listens with the default microphone; prints each speaker's offset\n"
-           "                  from the earliest, the delay to add so that all are heard together,\n"
-           "                  and its clock drift\n"
+           " s, longer\n"
+           "                  where sounds are played again) and listens with the default\n"
+           "                  microphone; prints each speaker's offset from the earliest, the\n"
+           "                  delay to add so that all are heard together, and its clock drift\n"
            "  --speakers LIST only these outputs: names separated by commas, in any case; a\n"
            "                  name that holds a comma goes in a --speakers of its own\n"
            "  --microphone NAME  listen with this capture device instead\n"

@@ -101,7 +101,8 @@ std::string sync_table(const SyncMeasurement& measurement);
 std::string drift_summary(const SyncMeasurement& measurement);
 
 // How long a measurement takes, as the help and the announcement state it: the schedule, the
-// analysis and opening the streams, as bench/sync.sh measures them for 1 to 12 speakers.
+// analysis and opening the streams, 8-10 s for 1 to 12 speakers where nothing is played again
+// (bench/sync.sh measures it).
 inline constexpr int stated_measurement_seconds = 10;
 
 // What is said before the first sound.
