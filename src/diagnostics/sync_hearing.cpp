@@ -45,7 +45,8 @@ struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
     bool disturbed = false;
-    bool recording_lost = false;        // part of the sound itself: where it lies is unsure
+    bool recording_lost = false;        // part of the sound itself: when it was heard is unsure
+    bool samples_lost = false;          // samples may be missing from it: where it lies is unsure
     std::optional<double> heard_sample; // where in the recording, between samples
 };
 
@@ -99,9 +100,11 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     // device's position.
     const std::size_t begin = window.begin + arrival.lag;
     const std::size_t margin = microphone_rate / 200; // 5 ms
-    heard.recording_lost = timeline.disturbed_within(
-        {begin > margin ? begin - margin : 0,
-         begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)});
+    const SampleSpan sound_span{
+        begin > margin ? begin - margin : 0,
+        begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)};
+    heard.recording_lost = timeline.disturbed_within(sound_span);
+    heard.samples_lost = timeline.lost_within(sound_span);
     heard.disturbed = held_up(stream) || heard.recording_lost;
     const double at = static_cast<double>(window.begin) + arrival.position;
     if (const std::optional<double> heard_at = timeline.time_of(at)) {
@@ -148,9 +151,11 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
             // The drift sounds: all of them heard on one clock, or no figure. Where they lie
             // counts, not when the stream's clock said they played: a stream held up before
             // them moves them all alike, and one held up between them moves the later ones,
-            // which clock_drift tells as a jump.
+            // which clock_drift tells as a jump. Where they lie is the device's position, which
+            // packets handed over late in a burst do not move: only samples that may be missing
+            // do.
             const bool whole = std::ranges::all_of(sounds, [](const SoundHeard& sound) {
-                return !sound.recording_lost && sound.heard_sample.has_value();
+                return !sound.samples_lost && sound.heard_sample.has_value();
             });
             if (whole) {
                 std::vector<HeardSound> placed;

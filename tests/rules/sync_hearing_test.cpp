@@ -113,13 +113,19 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         // Its clock fell behind, but its sounds lie where its frames put them: the drift holds.
         {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, -300.0},
         {"never heard", {0.020, 0, false}, false, false, std::nullopt},
-        // Packets handed over late are all there, but where such a burst begins is unsure
-        // (the drift sounds beside them too).
+        // Packets handed over late are all there, but where such a burst begins on the time
+        // stamps' clock is unsure: the rounds' times are. The drift sounds beside them lie
+        // where the device's position puts them, which the burst does not move.
         {"bursts handed over late in four rounds",
          {0.020, 0, true, {}, {}, 0.05, false, {1, 2, 3, 4}},
          true,
          true,
-         std::nullopt},
+         0.0},
+        {"a clock 300 ppm slow, bursts over four drift sounds",
+         {0.095, -300, true, {}, {}, 0.05, false, {1, 2, 3, 4}},
+         true,
+         true,
+         -300.0},
         {"never heard, bursts handed over late in every round",
          {0.020, 0, false, {}, {}, 0.05, false, {0, 1, 2, 3, 4, 5}},
          false,

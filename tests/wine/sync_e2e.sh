@@ -271,7 +271,22 @@ check "a second measurement: exit status" 1 "$status"
 check_match "a second measurement: why" \
     '^The measurement failed: Another sync measurement is running on this PC' "$err"
 wait "$first"
-check "the first measurement: unhindered" 0 "$?"
+status=$?
+out=$(cat "$work/first.out")
+# The refused one is a process start beside the first one's sounds, which may hold a round of
+# it up on a slow machine: then it is flagged (exit 1), never given a wrong figure or an error.
+case "$(column Kitchen 2)" in
+yes) check "the first measurement: unhindered" 0 "$status" ;;
+disturbed)
+    echo "note: the first measurement was disturbed beside the refused one, and says so"
+    check "the first measurement: flagged where held up" 1 "$status"
+    ;;
+*)
+    failed=$((failed + 1))
+    echo "FAILED: the first measurement: Kitchen neither measured nor disturbed; the table:"
+    echo "$out" | sed -n '/^Speaker/,$p'
+    ;;
+esac
 "$here/room.sh" stop "$room"
 
 # Held up and under load: a measurement whose program stops for 1.2 s part-way (its streams run
