@@ -16,6 +16,9 @@ constexpr double early_seconds = 0.03;
 // first: a stream's start moves its sounds by a few ms, not more. A small stretch of the
 // recording takes a fraction of the work of the whole range.
 constexpr double near_seconds = 0.25;
+// The drift sounds that must be heard whole for a drift figure: of five, 0.7 s apart, any three
+// span 1.4 s at least.
+constexpr std::size_t min_drift_sounds = 3;
 
 // The stretch of the recording between two times on the time stamps' clock, cut to what was
 // recorded. None before the recording has times.
@@ -139,30 +142,30 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
         for (std::size_t sound = 0; sound < stream.sound_frames.size(); ++sound) {
             sounds.push_back(
                 hear_sound(stream, sound, timeline, microphone_rate, top_hz, first_heard_ms));
-            if (!sounds.back().delay_ms) {
-                break; // the drift needs every sound of the stream: no need to look further
+            if (!sounds.front().delay_ms) {
+                break; // its first sound not heard: the speaker most likely is not
             }
             if (!first_heard_ms && !sounds.back().disturbed) {
                 first_heard_ms = sounds.back().delay_ms;
             }
         }
         RoundHeard round{sounds[0].delay_ms, sounds[0].confidence, sounds[0].disturbed};
-        if (stream.sound_frames.size() > 1 && sounds.size() == stream.sound_frames.size()) {
-            // The drift sounds: all of them heard on one clock, or no figure. Where they lie
-            // counts, not when the stream's clock said they played: a stream held up before
-            // them moves them all alike, and one held up between them moves the later ones,
-            // which clock_drift tells as a jump. Where they lie is the device's position, which
-            // packets handed over late in a burst do not move: only samples that may be missing
-            // do.
-            const bool whole = std::ranges::all_of(sounds, [](const SoundHeard& sound) {
-                return !sound.samples_lost && sound.heard_sample.has_value();
-            });
-            if (whole) {
-                std::vector<HeardSound> placed;
-                for (std::size_t i = 0; i < sounds.size(); ++i) {
+        if (stream.sound_frames.size() > 1) {
+            // The drift sounds, on one clock. Where they lie counts, not when the stream's clock
+            // said they played: a stream held up before them moves them all alike, and one held
+            // up between them moves the later ones, which clock_drift tells as a jump. Where they
+            // lie is the device's position, which packets handed over late in a burst do not
+            // move: a sound from which samples may be missing is left out, so that one gap in
+            // the recording, which may fall on a drift sound of every speaker at once, leaves
+            // the others to tell the clock. Three at least, over two intervals or more.
+            std::vector<HeardSound> placed;
+            for (std::size_t i = 0; i < sounds.size(); ++i) {
+                if (!sounds[i].samples_lost && sounds[i].heard_sample) {
                     placed.push_back(
                         {static_cast<double>(stream.sound_frames[i]), *sounds[i].heard_sample});
                 }
+            }
+            if (placed.size() >= min_drift_sounds) {
                 hearing.drift = clock_drift(placed, stream.rate, microphone_rate);
                 // A sound moved within the stream: the first one may have moved too.
                 round.disturbed = round.disturbed || hearing.drift.jumped;

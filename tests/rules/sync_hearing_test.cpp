@@ -107,8 +107,16 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         {"heard in every round", {}, true, false, 0.0},
         {"a clock 150 ppm fast, 1.4 s late", {1.4, 150}, true, false, 150.0},
         {"one round held up", {0.020, 0, true, {}, {2}}, true, false, 0.0},
-        // Each round's sound plays beside one of the drift sounds: the loss takes both.
-        {"one round's sound lost", {0.020, 0, true, {3}, {}}, true, false, std::nullopt},
+        // Each round's sound plays beside one of the drift sounds: the loss takes both, and
+        // the other drift sounds tell the clock, three of them at least.
+        {"one round's sound lost", {0.020, 0, true, {3}, {}}, true, false, 0.0},
+        {"a clock 300 ppm slow, two drift sounds lost",
+         {0.095, -300, true, {1, 3}, {}},
+         true,
+         false,
+         -300.0},
+        // Three rounds' sounds go with them: too few rounds are left as well.
+        {"three drift sounds lost", {0.020, 0, true, {1, 2, 3}, {}}, true, true, std::nullopt},
         {"four rounds of six held up", {0.020, 0, true, {}, {1, 2, 3, 4}}, true, true, 0.0},
         // Its clock fell behind, but its sounds lie where its frames put them: the drift holds.
         {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, -300.0},
