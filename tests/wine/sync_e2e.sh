@@ -157,11 +157,11 @@ measure --measure-sync --speakers "Kitchen,Cellar"
 check "unknown speaker: exit status" 2 "$status"
 check_match "unknown speaker: the active outputs listed" \
     '^talvor-report: no active output is named "Cellar"\.( Did you mean [^?]+\?)? The active outputs are: .*"Kitchen"' "$err"
+check "unknown speaker: nothing measured" "" "$out"
 measure --measure-sync --speakers "Kitchn"
 check "a misspelt speaker: exit status" 2 "$status"
 check_match "a misspelt speaker: the name it was meant to be" \
     '^talvor-report: no active output is named "Kitchn"\. Did you mean "Kitchen"\? The active' "$err"
-check "unknown speaker: nothing measured" "" "$out"
 long_name=$(printf 'Attic%.0s' $(seq 2000))
 measure --measure-sync --speakers "$long_name"
 check "a 10,000-character name: exit status" 2 "$status"
