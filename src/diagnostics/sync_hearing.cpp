@@ -48,7 +48,6 @@ struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
     bool disturbed = false;
-    bool recording_lost = false;        // part of the sound itself: when it was heard is unsure
     bool samples_lost = false;          // samples may be missing from it: where it lies is unsure
     std::optional<double> heard_sample; // where in the recording, between samples
 };
@@ -106,9 +105,9 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     const SampleSpan sound_span{
         begin > margin ? begin - margin : 0,
         begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)};
-    heard.recording_lost = timeline.disturbed_within(sound_span);
     heard.samples_lost = timeline.lost_within(sound_span);
-    heard.disturbed = held_up(stream) || heard.recording_lost;
+    // When it was heard is unsure where the recording around it was disturbed at all.
+    heard.disturbed = held_up(stream) || timeline.disturbed_within(sound_span);
     const double at = static_cast<double>(window.begin) + arrival.position;
     if (const std::optional<double> heard_at = timeline.time_of(at)) {
         heard.delay_ms = (*heard_at - began) * 1000.0;

@@ -148,7 +148,8 @@ std::string sync_table(const SyncMeasurement& measurement) {
     const std::optional<double>& apart = measurement.spread_ms;
     // Without a figure: a speaker disturbed or unsure was heard, only not measured.
     const bool in_doubt = std::ranges::any_of(measurement.speakers, [](const auto& speaker) {
-        return speaker.disturbed || speaker.unsure();
+        const SpeakerStatus status = speaker_status(speaker);
+        return status == SpeakerStatus::disturbed || status == SpeakerStatus::unsure;
     });
     text += "\nEarliest to latest speaker: " +
             (apart      ? milliseconds(*apart) + " ms"
@@ -237,8 +238,10 @@ std::string drift_summary(const SyncMeasurement& measurement) {
 
 std::string_view sync_hint(const SyncMeasurement& measurement) {
     const auto& speakers = measurement.speakers;
+    // Some speaker's sound was looked for undisturbed: heard or not, its status is certain.
     const bool measured = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
-        return speaker.error.empty() && !speaker.disturbed && !speaker.unsure();
+        const SpeakerStatus status = speaker_status(speaker);
+        return status == SpeakerStatus::measured || status == SpeakerStatus::not_heard;
     });
     // A speaker heard, even one whose figure is unsure or disturbed, clears the microphone.
     const bool any_heard = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
