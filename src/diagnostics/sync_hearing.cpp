@@ -48,7 +48,7 @@ struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
     bool disturbed = false;
-    bool samples_lost = false;          // samples may be missing from it: where it lies is unsure
+    bool samples_lost = false;          // samples are missing from it: where it lies is unsure
     std::optional<double> heard_sample; // where in the recording, between samples
 };
 
@@ -105,7 +105,7 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     const SampleSpan sound_span{
         begin > margin ? begin - margin : 0,
         begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)};
-    heard.samples_lost = timeline.lost_within(sound_span);
+    heard.samples_lost = timeline.lost_in(sound_span);
     // When it was heard is unsure where the recording around it was disturbed at all.
     heard.disturbed = held_up(stream) || timeline.disturbed_within(sound_span);
     const double at = static_cast<double>(window.begin) + arrival.position;
@@ -154,9 +154,12 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
             // said they played: a stream held up before them moves them all alike, and one held
             // up between them moves the later ones, which clock_drift tells as a jump. Where they
             // lie is the device's position, which packets handed over late in a burst do not
-            // move: a sound from which samples may be missing is left out, so that one gap in
-            // the recording, which may fall on a drift sound of every speaker at once, leaves
-            // the others to tell the clock. Three at least, over two intervals or more.
+            // move. A sound from which samples are missing is left out, so that one gap in the
+            // recording, which may fall on a drift sound of every speaker at once, leaves the
+            // others to tell the clock; samples that a gap closed up took between two sounds
+            // move the later ones, which clock_drift tells as a jump too, and where they were
+            // taken before the sounds, the sounds keep their places among themselves. Three at
+            // least, over two intervals or more.
             std::vector<HeardSound> placed;
             for (std::size_t i = 0; i < sounds.size(); ++i) {
                 if (!sounds[i].samples_lost && sounds[i].heard_sample) {

@@ -61,6 +61,10 @@ bool CaptureTimeline::disturbed_within(SampleSpan span) const {
     return overlaps_any(disturbed_, span) || off_the_line_within(span, true);
 }
 
+bool CaptureTimeline::lost_in(SampleSpan span) const {
+    return overlaps_any(disturbed_, span);
+}
+
 bool CaptureTimeline::lost_within(SampleSpan span) const {
     return overlaps_any(disturbed_, span) || off_the_line_within(span, false);
 }

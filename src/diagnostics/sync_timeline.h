@@ -38,6 +38,9 @@ class CaptureTimeline {
     const std::vector<float>& samples() const { return samples_; }
     // Where samples were lost: gaps, and the stretch before a packet flagged as discontinuous.
     const std::vector<SampleSpan>& disturbed() const { return disturbed_; }
+    // Whether the span overlaps what was lost there: a gap or a discontinuity in the span
+    // itself. Samples that a closed-up gap took elsewhere move what follows it, not the span.
+    bool lost_in(SampleSpan span) const;
     // Whether the span overlaps what was lost, or packets whose time stamps lie off the line
     // (off_the_line).
     bool disturbed_within(SampleSpan span) const;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr unsigned rate = 48000;
 constexpr double start = 100.0; // the recording's first sample, on the time stamps' clock
+constexpr std::size_t closed_samples = 24000; // a gap of 0.5 s, closed up
 
 // A room in one recording: speaker 0 plays the schedule's streams, heard `delay` later, on a
 // clock `ppm` fast; the streams' origins are as the schedule puts them.
@@ -29,6 +30,10 @@ struct Room {
     bool ran_dry = false; // the late rounds' streams ran dry
     // Rounds where the packets around its sound were handed over 100 ms late, in a burst.
     std::vector<std::size_t> burst_rounds{};
+    // Seconds into the recording where the system closed up a gap of 0.5 s instead of leaving
+    // it (the program held up longer than the microphone's buffer): what came after lies 0.5 s
+    // early by position, and its stamps tell so. None at 0.
+    double closed_at = 0;
 };
 
 struct Measured {
@@ -56,7 +61,10 @@ Measured measure(const Room& room) {
             // The speaker's clock plays each frame 1 - ppm of a frame long.
             const double heard_at = *stream.origin + plan.sounds_at[sound] * (1 - room.ppm * 1e-6) +
                                     stream.lateness + room.delay;
-            const auto at = static_cast<std::size_t>(std::lround((heard_at - start) * rate));
+            auto at = static_cast<std::size_t>(std::lround((heard_at - start) * rate));
+            if (room.closed_at > 0 && heard_at - start >= room.closed_at) {
+                at -= closed_samples;
+            }
             if (room.heard) {
                 const std::vector<float> code = test_signal(rate, sound_code(0, plan.round, sound));
                 for (std::size_t i = 0; i < code.size(); ++i) {
@@ -85,9 +93,13 @@ Measured measure(const Room& room) {
         for (const auto& [from, to] : burst) {
             late = late || (from <= at && at < to);
         }
+        const bool after_closed_gap =
+            room.closed_at > 0 && static_cast<double>(at) / rate >= room.closed_at;
+        const std::size_t taken = after_closed_gap ? closed_samples : 0;
         if (!gone) {
             m.timeline.place(at, std::span<const float>(recording.data() + at, 480), false,
-                             start + static_cast<double>(at) / rate + 0.004 + (late ? 0.1 : 0));
+                             start + static_cast<double>(at + taken) / rate + 0.004 +
+                                 (late ? 0.1 : 0));
         }
     }
     return m;
@@ -131,6 +143,14 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
          0.0},
         {"a clock 300 ppm slow, bursts over four drift sounds",
          {0.095, -300, true, {}, {}, 0.05, false, {1, 2, 3, 4}},
+         true,
+         true,
+         -300.0},
+        // A gap closed up after the drift sounds: the fewer packets before it lie off the line
+        // that times the recording, and the rounds there are disturbed, but the drift sounds
+        // keep their places among themselves.
+        {"a clock 300 ppm slow, a gap closed up after the drift sounds",
+         {0.020, -300, true, {}, {}, 0.05, false, {}, 4.0},
          true,
          true,
          -300.0},

@@ -104,6 +104,8 @@ TEST(CaptureTimeline, TellsWhetherAStretchWasDisturbed) {
     EXPECT_FALSE(timeline.disturbed_within({960, 1440}));
     EXPECT_TRUE(timeline.lost_within({900, 2000})) << "a gap lost its samples";
     EXPECT_FALSE(timeline.lost_within({960, 1440}));
+    EXPECT_TRUE(timeline.lost_in({900, 2000})) << "a hole in the span itself";
+    EXPECT_FALSE(timeline.lost_in({960, 1440}));
 }
 
 // Each packet's time stamp is when the system handed it over, late by up to a period and now
@@ -201,6 +203,9 @@ TEST(CaptureTimeline, AGapClosedUpDisturbsOneSideOfIt) {
         EXPECT_TRUE(timeline.lost_within(around_gap)) << c.what;
         EXPECT_FALSE(timeline.disturbed_within(c.kept)) << c.what;
         EXPECT_FALSE(timeline.lost_within(c.kept)) << c.what;
+        // The positions have no hole: the samples of either side are whole among themselves.
+        EXPECT_FALSE(timeline.lost_in(c.off)) << c.what;
+        EXPECT_FALSE(timeline.lost_in(around_gap)) << c.what;
     }
 }
 
