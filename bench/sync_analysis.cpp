@@ -13,9 +13,9 @@
 #include <span>
 #include <vector>
 
-#include "diagnostics/sync_analysis.h"
-#include "diagnostics/sync_measurement.h"
-#include "diagnostics/sync_schedule.h"
+#include "measurement/sync_analysis.h"
+#include "measurement/sync_measurement.h"
+#include "measurement/sync_schedule.h"
 
 namespace {
 

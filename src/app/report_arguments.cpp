@@ -1,6 +1,6 @@
 #include "report_arguments.h"
 
-#include "diagnostics/sync_measurement.h"
+#include "measurement/sync_measurement.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "diagnostics/name_matching.h"
 #include "diagnostics/probes.h"
 #include "diagnostics/report.h"
-#include "diagnostics/sync_measurement.h"
+#include "measurement/sync_measurement.h"
 #include "diagnostics/terminal_text.h"
 #include "report_arguments.h"
 #include "report_json.h"

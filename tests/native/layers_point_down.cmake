@@ -1,9 +1,12 @@
-# Fails when a layer includes from one above it: src/win32/ is the platform layer that both
-# programs build on, and the portable rules of src/diagnostics/ know nothing of the window.
+# Fails when a layer includes from one above it: src/win32/ is the platform layer that the
+# programs build on; src/diagnostics/ (the machine facts, the report and the shared text rules)
+# knows nothing of the speaker measurement; src/measurement/ may use both and knows nothing of
+# the windows and the console program in src/app/.
 # Names each file and the include that breaks the rule.
 set(rules
-    "win32|diagnostics/|app/"
-    "diagnostics|app/")
+    "win32|diagnostics/|measurement/|app/"
+    "diagnostics|measurement/|app/"
+    "measurement|app/")
 set(broken "")
 foreach(rule ${rules})
     string(REPLACE "|" ";" parts "${rule}")

@@ -1,4 +1,4 @@
-#include "diagnostics/sync_measurement.h"
+#include "measurement/sync_measurement.h"
 
 #include <windows.h>
 #include <audioclient.h>
@@ -19,9 +19,9 @@
 
 #include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/probe_error.h"
-#include "diagnostics/sync_hearing.h"
-#include "diagnostics/sync_schedule.h"
-#include "diagnostics/sync_timeline.h"
+#include "measurement/sync_hearing.h"
+#include "measurement/sync_schedule.h"
+#include "measurement/sync_timeline.h"
 #include "win32/com.h"
 #include "win32/owners.h"
 #include "win32/wide_text.h"

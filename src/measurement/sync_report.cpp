@@ -1,4 +1,4 @@
-#include "diagnostics/sync_measurement.h"
+#include "measurement/sync_measurement.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "diagnostics/name_matching.h"
-#include "diagnostics/sync_schedule.h"
+#include "measurement/sync_schedule.h"
 #include "diagnostics/terminal_text.h"
 
 namespace diagnostics {

@@ -1,10 +1,10 @@
-#include "diagnostics/sync_schedule.h"
+#include "measurement/sync_schedule.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "diagnostics/sync_analysis.h"
+#include "measurement/sync_analysis.h"
 
 namespace diagnostics {
 namespace {

@@ -1,8 +1,8 @@
-#include "diagnostics/sync_schedule.h"
+#include "measurement/sync_schedule.h"
 
 #include <algorithm>
 
-#include "diagnostics/sync_analysis.h"
+#include "measurement/sync_analysis.h"
 
 namespace diagnostics {
 

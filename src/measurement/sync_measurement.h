@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics/sync_analysis.h"
+#include "measurement/sync_analysis.h"
 
 // Measuring when each speaker is heard through the microphone: what is measured and what comes
 // of it. The measurement itself is the platform's (sync_measurement_windows.cpp); the text of its

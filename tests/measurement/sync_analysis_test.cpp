@@ -1,4 +1,4 @@
-#include "diagnostics/sync_analysis.h"
+#include "measurement/sync_analysis.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "diagnostics/sync_hearing.h"
+#include "measurement/sync_hearing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/sync_measurement.h"
-#include "diagnostics/sync_schedule.h"
+#include "measurement/sync_measurement.h"
+#include "measurement/sync_schedule.h"
 
 namespace diagnostics {
 namespace {

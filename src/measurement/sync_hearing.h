@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "diagnostics/sync_analysis.h"
-#include "diagnostics/sync_schedule.h"
-#include "diagnostics/sync_timeline.h"
+#include "measurement/sync_analysis.h"
+#include "measurement/sync_schedule.h"
+#include "measurement/sync_timeline.h"
 
 // What the microphone heard of the streams that the speakers played: each sound looked for in
 // the stretch of the recording where it can be heard, by its own code, and the rounds and the

@@ -1,6 +1,6 @@
-#include "diagnostics/sync_analysis.h"
+#include "measurement/sync_analysis.h"
 
-#include "diagnostics/line_fit.h"
+#include "measurement/line_fit.h"
 
 #include <unsupported/Eigen/FFT>
 

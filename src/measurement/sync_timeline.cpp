@@ -1,9 +1,9 @@
-#include "diagnostics/sync_timeline.h"
+#include "measurement/sync_timeline.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "diagnostics/sync_analysis.h"
+#include "measurement/sync_analysis.h"
 
 namespace diagnostics {
 

@@ -1,4 +1,4 @@
-#include "diagnostics/sync_timeline.h"
+#include "measurement/sync_timeline.h"
 
 #include <gtest/gtest.h>
 

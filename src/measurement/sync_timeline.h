@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "diagnostics/line_fit.h"
+#include "measurement/line_fit.h"
 
 // The microphone's recording as one timeline: packets placed by the device position that each
 // comes with, so that a lost packet leaves a gap of its own length instead of shifting all that

@@ -1,4 +1,4 @@
-#include "diagnostics/line_fit.h"
+#include "measurement/line_fit.h"
 
 namespace diagnostics {
 

@@ -1,7 +1,7 @@
 // The sync measurement's result as the user reads it: the table, the hint under it, the JSON,
 // and which devices the names given choose.
 
-#include "diagnostics/sync_measurement.h"
+#include "measurement/sync_measurement.h"
 #include "report_json.h"
 
 #include <gtest/gtest.h>

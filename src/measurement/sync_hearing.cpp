@@ -1,9 +1,9 @@
-#include "diagnostics/sync_hearing.h"
+#include "measurement/sync_hearing.h"
 
 #include <algorithm>
 
-#include "diagnostics/sync_measurement.h"
-#include "diagnostics/sync_schedule.h"
+#include "measurement/sync_measurement.h"
+#include "measurement/sync_schedule.h"
 
 namespace diagnostics {
 
