@@ -183,13 +183,14 @@ SyncOutcome measure(const SyncSetup& setup) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
     SyncOutcome outcome;
     try {
-        outcome.measurement = diagnostics::measure_sync(
-            setup.speakers, setup.microphone,
-            [&] {
-                write_text(STD_ERROR_HANDLE, diagnostics::sync_announcement(setup.speakers.size(),
-                                                                            setup.microphone.name));
-            },
-            stop_requested);
+        diagnostics::SyncCallbacks callbacks;
+        callbacks.announce = [&] {
+            write_text(STD_ERROR_HANDLE, diagnostics::sync_announcement(setup.speakers.size(),
+                                                                        setup.microphone.name));
+        };
+        callbacks.stop = &stop_requested;
+        outcome.measurement =
+            diagnostics::measure_sync(setup.speakers, setup.microphone, callbacks);
     } catch (const std::exception& failure) {
         outcome.error = std::string("The measurement failed: ") + failure.what();
     }

@@ -11,8 +11,8 @@
 #include "measurement/sync_analysis.h"
 
 // Measuring when each speaker is heard through the microphone: what is measured and what comes
-// of it. The measurement itself is the platform's (sync_measurement_windows.cpp); the text of its
-// result is a portable rule.
+// of it. The run is a portable rule over the platform's streams (sync_run.h), which
+// sync_measurement_windows.cpp opens; so is the text of its result.
 
 namespace diagnostics {
 
@@ -156,15 +156,31 @@ std::optional<double> level_dbfs(std::span<const float> samples);
 // The active outputs and captures. Throws where the system cannot list them.
 SyncEndpoints list_sync_endpoints();
 
+// How far a measurement is: the seconds of its schedule played so far, of all it will play
+// (which grows where rounds are played again), then analysing what was heard.
+struct SyncProgress {
+    double played_seconds = 0;
+    double total_seconds = 0;
+    bool analysing = false;
+};
+
+// What a caller hears of a measurement as it runs, and how it stops one. The calls come from the
+// thread that measures.
+struct SyncCallbacks {
+    std::function<void()> announce; // just before the first sound
+    std::function<void(const SyncProgress&)> progress;
+    // Set from any thread, it ends every stream within half a second, and the measurement
+    // returns without figures.
+    const std::atomic<bool>* stop = nullptr;
+};
+
 // Plays the test sounds on every speaker at once, in the rounds of sync_schedule, and records them
 // with the microphone (sound starts only after `announce` has been called). A speaker that
 // cannot be opened gets its own error; the others are still measured. A round whose sound
 // something disturbed (a gap, a discontinuity or a bad time stamp in the recording, a stream
-// that ran dry) is played again, and a speaker where that keeps happening is disturbed. Checks
-// `stop` all along and then ends every stream at once, returning what was measured. Throws where
-// the microphone cannot record, at the start or part-way.
+// that ran dry) is played again, and a speaker where that keeps happening is disturbed. Throws
+// where the microphone cannot record, at the start or part-way.
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
-                             const AudioEndpointName& microphone,
-                             const std::function<void()>& announce, const std::atomic<bool>& stop);
+                             const AudioEndpointName& microphone, const SyncCallbacks& callbacks);
 
 } // namespace diagnostics

@@ -7,23 +7,23 @@
 #include <mmreg.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <thread>
 
 #include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/probe_error.h"
-#include "measurement/sync_hearing.h"
-#include "measurement/sync_schedule.h"
-#include "measurement/sync_timeline.h"
+#include "measurement/sync_run.h"
+#include "measurement/sync_streams.h"
 #include "win32/com.h"
 #include "win32/owners.h"
+#include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -34,17 +34,11 @@ using win32::CoTaskMemory;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
-
 constexpr REFERENCE_TIME stream_buffer = hundred_ns_per_second; // one second
-// The loop's step: the streams' clocks are read at every step while they play their lead (the
-// tightest reading just after a step of the clock tells when a stream began); their buffers
-// are topped up and later readings taken every few steps.
-constexpr auto step = std::chrono::milliseconds(1);
-constexpr int steps_between_top_ups = 5;
-// A stream whose clock has not reached its end this long after it should have is ended.
-constexpr double overrun_seconds = 1.0;
+// How long the microphone's thread waits for a packet: its event wakes it sooner where the device
+// signals one; where it cannot, a poll every few milliseconds.
+constexpr DWORD packet_wait_ms = 100;
+constexpr DWORD packet_poll_ms = 5;
 
 enum class SampleKind { float32, int16, int32 };
 
@@ -115,7 +109,9 @@ class Stream {
   public:
     enum class Use { playing, listening };
 
-    Stream(IMMDevice* device, const std::string& what, Use use = Use::playing) {
+    // Where `ready` is given, the device signals it as each packet is ready.
+    Stream(IMMDevice* device, const std::string& what, Use use = Use::playing,
+           HANDLE ready = nullptr) {
         check_audio(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what);
         WAVEFORMATEX* format = nullptr;
         check_audio(client_->GetMixFormat(&format), what);
@@ -124,9 +120,14 @@ class Stream {
         if (use == Use::listening) {
             ask_for_raw_sound(device);
         }
+        const DWORD flags = ready != nullptr ? AUDCLNT_STREAMFLAGS_EVENTCALLBACK : 0;
         check_audio(
-            client_->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, stream_buffer, 0, format, nullptr),
+            client_->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, stream_buffer, 0, format, nullptr),
             what);
+        if (ready != nullptr) {
+            check_audio(client_->SetEventHandle(ready), what);
+            event_driven_ = true;
+        }
         if (use == Use::listening) {
             keep_others_loud();
         }
@@ -147,6 +148,7 @@ class Stream {
     }
 
     IAudioClient* client() const { return client_.Get(); }
+    bool event_driven() const { return event_driven_; }
     const WAVEFORMATEX& format() const { return *format_.get(); }
     SampleKind kind() const { return kind_; }
     unsigned rate() const { return format_.get()->nSamplesPerSec; }
@@ -200,6 +202,7 @@ class Stream {
     ComPtr<IAudioClient> client_;
     CoTaskMemory<WAVEFORMATEX> format_;
     SampleKind kind_ = SampleKind::float32;
+    bool event_driven_ = false;
     bool started_ = false;
 };
 
@@ -211,34 +214,103 @@ ComPtr<IMMDevice> device_by_id(IMMDeviceEnumerator* enumerator, const AudioEndpo
     return device;
 }
 
-// A failure of the microphone, which ends the whole measurement rather than one speaker's.
-class MicrophoneFailure : public ProbeError {
+// The microphone, recording on a thread of its own from before the first sound until it goes, so
+// that nothing the measurement does (opening a speaker that wakes slowly, the analysis) keeps
+// its packets waiting. The thread is in the scheduler's "Pro Audio" task, woken by the device
+// as each packet is ready, and keeps every COM object it uses to itself.
+class MicrophoneThread : public MicrophoneInput {
   public:
-    using ProbeError::ProbeError;
-};
+    // Returns once it records; throws where it cannot.
+    explicit MicrophoneThread(AudioEndpointName microphone)
+        : microphone_(std::move(microphone)), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!stop_) {
+            throw ProbeError(describe_audio_failure(failure, HRESULT_FROM_WIN32(GetLastError())));
+        }
+        std::promise<unsigned> started;
+        std::future<unsigned> rate = started.get_future();
+        thread_ = std::thread([this, promise = std::move(started)]() mutable { record(promise); });
+        try {
+            rate_ = rate.get();
+        } catch (...) {
+            thread_.join();
+            throw;
+        }
+    }
+    ~MicrophoneThread() override {
+        SetEvent(stop_.get());
+        thread_.join();
+    }
+    MicrophoneThread(const MicrophoneThread&) = delete;
+    MicrophoneThread& operator=(const MicrophoneThread&) = delete;
 
-// The microphone, recording for the whole measurement on one timeline, so that its clock's
-// uncertainty is the same for every speaker. Each packet goes where its device position puts
-// it, and when each sample was taken comes from all the packets' time stamps.
-class Listener {
-  public:
-    explicit Listener(IMMDevice* microphone)
-        : stream_(microphone, failure, Stream::Use::listening),
-          channels_(stream_.format().nChannels), block_align_(stream_.format().nBlockAlign),
-          sample_bytes_(stream_.format().wBitsPerSample / 8) {
-        check_audio(stream_.client()->GetService(IID_PPV_ARGS(&capturer_)), failure);
-        stream_.start(failure);
+    unsigned rate() const override { return rate_; }
+
+    void take(std::vector<CapturedPacket>& packets) override {
+        const std::lock_guard lock(mutex_);
+        if (!failure_.empty()) {
+            throw ProbeError(failure_);
+        }
+        std::move(recorded_.begin(), recorded_.end(), std::back_inserter(packets));
+        recorded_.clear();
     }
 
-    // Takes every packet recorded so far. Throws MicrophoneFailure where the microphone went.
-    void drain() {
-        UINT32 packet = 0;
-        for (;;) {
-            const HRESULT next = capturer_->GetNextPacketSize(&packet);
-            if (FAILED(next)) {
-                throw MicrophoneFailure(describe_audio_failure(failure, next));
+  private:
+    static constexpr const char* failure = "Could not record with the microphone";
+
+    void record(std::promise<unsigned>& started) {
+        bool recording = false;
+        try {
+            const win32::ComApartment apartment(failure, COINIT_MULTITHREADED);
+            const AudioSession session;
+            const ComPtr<IMMDevice> device =
+                device_by_id(session.enumerator(), microphone_, "microphone");
+            const win32::ProAudioThread pro_audio;
+            const win32::UniqueHandle ready(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+            std::unique_ptr<Stream> stream;
+            try {
+                stream = std::make_unique<Stream>(device.Get(), failure, Stream::Use::listening,
+                                                  ready.get());
+            } catch (const std::exception&) {
+                // Not every device signals its packets: then it is polled.
+                stream = std::make_unique<Stream>(device.Get(), failure, Stream::Use::listening);
             }
-            if (packet == 0) {
+            const bool signalled = stream->event_driven();
+            ComPtr<IAudioCaptureClient> capturer;
+            check_audio(stream->client()->GetService(IID_PPV_ARGS(&capturer)), failure);
+            stream->start(failure);
+            recording = true;
+            started.set_value(stream->rate());
+            const HANDLE events[] = {stop_.get(), ready.get()};
+            for (;;) {
+                const DWORD woke = WaitForMultipleObjects(
+                    signalled ? 2 : 1, events, FALSE, signalled ? packet_wait_ms : packet_poll_ms);
+                if (woke == WAIT_OBJECT_0) {
+                    return; // the stream stops as it goes
+                }
+                drain(*stream, capturer.Get());
+            }
+        } catch (const std::exception& error) {
+            if (!recording) {
+                started.set_exception(std::current_exception());
+                return;
+            }
+            const std::lock_guard lock(mutex_);
+            failure_ = error.what();
+        }
+    }
+
+    // Takes every packet recorded so far, as mono samples.
+    void drain(const Stream& stream, IAudioCaptureClient* capturer) {
+        const WORD channels = stream.format().nChannels;
+        const WORD block_align = stream.format().nBlockAlign;
+        const WORD sample_bytes = stream.format().wBitsPerSample / 8;
+        for (;;) {
+            UINT32 waiting = 0;
+            const HRESULT next = capturer->GetNextPacketSize(&waiting);
+            if (FAILED(next)) {
+                throw ProbeError(describe_audio_failure(failure, next));
+            }
+            if (waiting == 0) {
                 return;
             }
             BYTE* samples = nullptr;
@@ -247,113 +319,88 @@ class Listener {
             UINT64 position = 0;
             UINT64 recorded_at = 0;
             const HRESULT got =
-                capturer_->GetBuffer(&samples, &count, &flags, &position, &recorded_at);
+                capturer->GetBuffer(&samples, &count, &flags, &position, &recorded_at);
             if (FAILED(got)) {
-                throw MicrophoneFailure(describe_audio_failure(failure, got));
+                throw ProbeError(describe_audio_failure(failure, got));
             }
-            mono_.assign(count, 0.0f);
+            CapturedPacket packet;
+            packet.position = position;
+            packet.samples.assign(count, 0.0f);
             if ((flags & AUDCLNT_BUFFERFLAGS_SILENT) == 0) {
                 for (UINT32 frame = 0; frame < count; ++frame) {
                     float sum = 0;
-                    for (WORD channel = 0; channel < channels_; ++channel) {
-                        sum += read_sample(samples + frame * block_align_ + channel * sample_bytes_,
-                                           stream_.kind());
+                    for (WORD channel = 0; channel < channels; ++channel) {
+                        sum += read_sample(samples + frame * block_align + channel * sample_bytes,
+                                           stream.kind());
                     }
-                    mono_[frame] = sum / static_cast<float>(channels_);
+                    packet.samples[frame] = sum / static_cast<float>(channels);
                 }
             }
+            capturer->ReleaseBuffer(count);
             const bool bad_stamp = (flags & AUDCLNT_BUFFERFLAGS_TIMESTAMP_ERROR) != 0;
-            const bool placed = timeline_.place(
-                position, mono_, bad_stamp || (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0,
-                bad_stamp ? std::nullopt
-                          : std::optional<double>(
-                                seconds_from_hundred_ns(static_cast<std::int64_t>(recorded_at))));
-            capturer_->ReleaseBuffer(count);
-            if (!placed) {
-                throw MicrophoneFailure("The microphone's recording jumped far ahead of itself; "
-                                        "measure again, or with another microphone.");
+            packet.flagged = bad_stamp || (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) != 0;
+            if (!bad_stamp) {
+                packet.recorded_at =
+                    seconds_from_hundred_ns(static_cast<std::int64_t>(recorded_at));
             }
+            const std::lock_guard lock(mutex_);
+            recorded_.push_back(std::move(packet));
         }
     }
 
-    // Waits about this long, also on Windows, where a plain sleep lasts a timer tick (15.6 ms
-    // unless some program asks for finer ones): a high-resolution waitable timer (Windows 10
-    // 1803 and later) does not. Elsewhere a plain sleep.
-    void pause(std::chrono::microseconds time) {
-        if (timer_) {
-            LARGE_INTEGER due{};
-            due.QuadPart = -static_cast<LONGLONG>(time.count()) * 10; // relative, in 100 ns
-            if (SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) &&
-                WaitForSingleObject(timer_.get(), 1000) == WAIT_OBJECT_0) {
-                return;
-            }
-        }
-        std::this_thread::sleep_for(time);
-    }
-
-    void stop() { stream_.stop(); }
-
-    unsigned rate() const { return stream_.rate(); }
-    const CaptureTimeline& timeline() const { return timeline_; }
-
-  private:
-    static constexpr const char* failure = "Could not record with the microphone";
-    Stream stream_;
-    ComPtr<IAudioCaptureClient> capturer_;
-    WORD channels_;
-    WORD block_align_;
-    WORD sample_bytes_;
-    std::vector<float> mono_;
-    CaptureTimeline timeline_;
-    // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, named here as older SDKs lack it.
-    static constexpr DWORD high_resolution = 0x00000002;
-    win32::UniqueHandle timer_{
-        CreateWaitableTimerExW(nullptr, nullptr, high_resolution, TIMER_ALL_ACCESS)};
+    AudioEndpointName microphone_;
+    win32::UniqueHandle stop_;
+    unsigned rate_ = 0;
+    std::mutex mutex_;
+    std::vector<CapturedPacket> recorded_; // taken by the measurement's thread
+    std::string failure_;                  // why it stopped recording part-way
+    std::thread thread_;
 };
 
-// One stream of one round on one speaker: its whole sound written ahead as it plays, and its
-// clock read while it plays.
-class SpeakerStream {
+// One stream on one speaker.
+class SpeakerStream : public SpeakerOutput {
   public:
-    SpeakerStream(IMMDevice* device, std::string failure, std::size_t speaker,
-                  const ScheduledStream& plan, double top_hz)
+    SpeakerStream(IMMDevice* device, std::string failure)
         : failure_(std::move(failure)), stream_(device, failure_) {
         check_audio(stream_.client()->GetService(IID_PPV_ARGS(&renderer_)), failure_);
         check_audio(stream_.client()->GetService(IID_PPV_ARGS(&clock_)), failure_);
         check_audio(stream_.client()->GetBufferSize(&buffer_frames_), failure_);
         check_audio(clock_->GetFrequency(&frequency_), failure_);
-        played_.speaker = speaker;
-        played_.round = plan.round;
-        played_.rate = stream_.rate();
-        const double rate = stream_.rate();
-        program_.assign(static_cast<std::size_t>(std::lround(plan.length * rate)), 0.0f);
-        for (std::size_t sound = 0; sound < plan.sounds_at.size(); ++sound) {
-            const auto at = static_cast<std::size_t>(std::lround(plan.sounds_at[sound] * rate));
-            const std::vector<float> code =
-                test_signal(stream_.rate(), sound_code(speaker, plan.round, sound), top_hz);
-            for (std::size_t i = 0; i < code.size() && at + i < program_.size(); ++i) {
-                program_[at + i] = code[i];
-            }
-            played_.sound_frames.push_back(at);
-        }
-        lead_ = plan.sounds_at.front();
-        sounds_end_ = plan.sounds_at.back() + test_signal_seconds;
-        length_ = plan.length;
-        top_up(); // the buffer full before the stream starts, so it starts steadily
-        stream_.start(failure_);
-        started_ = Clock::now();
     }
 
-    // Tops the buffer up (every few calls) and reads the clock (always during the lead, where
-    // each reading may tighten the origin; then with the top-ups).
-    void tend() {
-        const bool top = ++calls_ % steps_between_top_ups == 0;
-        if (top) {
-            top_up();
+    unsigned rate() const override { return stream_.rate(); }
+    std::size_t buffer_frames() const override { return buffer_frames_; }
+
+    std::size_t queued_frames() override {
+        UINT32 padding = 0;
+        const HRESULT got = stream_.client()->GetCurrentPadding(&padding);
+        if (FAILED(got)) {
+            throw ProbeError(describe_audio_failure(failure_, got));
         }
-        if (!top && !readings_.empty() && readings_.back().played > lead_) {
+        return padding;
+    }
+
+    void write(std::span<const float> frames) override {
+        if (frames.empty()) {
             return;
         }
+        const auto count = static_cast<UINT32>(frames.size());
+        BYTE* data = nullptr;
+        check_audio(renderer_->GetBuffer(count, &data), failure_);
+        const WAVEFORMATEX& out = stream_.format();
+        const WORD sample_bytes = out.wBitsPerSample / 8;
+        for (UINT32 frame = 0; frame < count; ++frame) {
+            for (WORD channel = 0; channel < out.nChannels; ++channel) {
+                write_sample(data + frame * out.nBlockAlign + channel * sample_bytes,
+                             stream_.kind(), frames[frame]);
+            }
+        }
+        check_audio(renderer_->ReleaseBuffer(count, 0), failure_);
+    }
+
+    void start() override { stream_.start(failure_); }
+
+    std::optional<ClockReading> read_clock() override {
         UINT64 position = 0;
         UINT64 counter = 0;
         // S_FALSE is a reading that the system itself does not vouch for.
@@ -361,75 +408,82 @@ class SpeakerStream {
         if (FAILED(read)) {
             throw ProbeError(describe_audio_failure(failure_, read));
         }
-        if (read == S_OK) {
-            readings_.push_back({static_cast<double>(position) / static_cast<double>(frequency_),
-                                 seconds_from_hundred_ns(static_cast<std::int64_t>(counter))});
+        if (read != S_OK) {
+            return std::nullopt;
         }
-    }
-
-    // Whether it has played all of its sound, or should have long since.
-    bool finished() const {
-        const double since = std::chrono::duration<double>(Clock::now() - started_).count();
-        return (!readings_.empty() && readings_.back().played >= length_) ||
-               since > length_ + overrun_seconds;
-    }
-
-    // What the measurement keeps of it once it has ended.
-    PlayedStream played() const {
-        PlayedStream result = played_;
-        result.origin = clock_origin(readings_, lead_);
-        if (result.origin) {
-            result.lateness = clock_lateness(readings_, *result.origin, sounds_end_);
-        }
-        result.ran_dry = ran_dry_;
-        return result;
+        return ClockReading{static_cast<double>(position) / static_cast<double>(frequency_),
+                            seconds_from_hundred_ns(static_cast<std::int64_t>(counter))};
     }
 
   private:
-    void top_up() {
-        UINT32 padding = 0;
-        const HRESULT got = stream_.client()->GetCurrentPadding(&padding);
-        if (FAILED(got)) {
-            throw ProbeError(describe_audio_failure(failure_, got));
-        }
-        if (padding == 0 && written_ > 0 && written_ < program_.size()) {
-            ran_dry_ = true; // its sound waited while the device played silence
-        }
-        const UINT32 frames = buffer_frames_ - padding;
-        if (frames == 0) {
-            return;
-        }
-        BYTE* data = nullptr;
-        check_audio(renderer_->GetBuffer(frames, &data), failure_);
-        const WAVEFORMATEX& out = stream_.format();
-        const WORD sample_bytes = out.wBitsPerSample / 8;
-        for (UINT32 frame = 0; frame < frames; ++frame, ++written_) {
-            // After its sound, silence: the stream plays on steadily until it is ended.
-            const float value = written_ < program_.size() ? program_[written_] : 0.0f;
-            for (WORD channel = 0; channel < out.nChannels; ++channel) {
-                write_sample(data + frame * out.nBlockAlign + channel * sample_bytes,
-                             stream_.kind(), value);
-            }
-        }
-        check_audio(renderer_->ReleaseBuffer(frames, 0), failure_);
-    }
-
     std::string failure_;
     Stream stream_;
     ComPtr<IAudioRenderClient> renderer_;
     ComPtr<IAudioClock> clock_;
     UINT32 buffer_frames_ = 0;
     UINT64 frequency_ = 0;
-    std::vector<float> program_;
-    std::size_t written_ = 0;
-    bool ran_dry_ = false;
-    double lead_ = 0;
-    double sounds_end_ = 0;
-    double length_ = 0;
-    Clock::time_point started_;
-    long calls_ = 0;
-    std::vector<ClockReading> readings_;
-    PlayedStream played_;
+};
+
+// The speakers and the microphone of one measurement, on this PC.
+class WindowsDevices : public SyncDevices {
+  public:
+    WindowsDevices(const AudioSession& session, const std::vector<AudioEndpointName>& speakers,
+                   const AudioEndpointName& microphone)
+        : microphone_(microphone) {
+        for (const AudioEndpointName& speaker : speakers) {
+            Speaker device;
+            device.failure = "Could not play on \"" + speaker.name + "\"";
+            try {
+                device.device = device_by_id(session.enumerator(), speaker, "speaker");
+            } catch (const std::exception& failure) {
+                device.missing = failure.what();
+            }
+            speakers_.push_back(std::move(device));
+        }
+    }
+
+    MicrophoneInput& microphone() override { return microphone_; }
+
+    std::unique_ptr<SpeakerOutput> open_speaker(std::size_t speaker) override {
+        const Speaker& device = speakers_.at(speaker);
+        if (!device.device) {
+            throw ProbeError(device.missing);
+        }
+        return std::make_unique<SpeakerStream>(device.device.Get(), device.failure);
+    }
+
+    double now() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // Also on Windows, where a plain sleep lasts a timer tick (15.6 ms unless some program asks
+    // for finer ones), a high-resolution waitable timer (Windows 10 1803 and later) does not.
+    // Elsewhere a plain sleep.
+    void wait(double seconds) override {
+        if (timer_) {
+            LARGE_INTEGER due{};
+            due.QuadPart = -std::llround(seconds * hundred_ns_per_second); // relative
+            if (SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) &&
+                WaitForSingleObject(timer_.get(), 1000) == WAIT_OBJECT_0) {
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+
+  private:
+    struct Speaker {
+        ComPtr<IMMDevice> device;
+        std::string failure; // how its failures begin
+        std::string missing; // why it has no device
+    };
+    std::vector<Speaker> speakers_;
+    MicrophoneThread microphone_;
+    // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, named here as older SDKs lack it.
+    static constexpr DWORD high_resolution = 0x00000002;
+    win32::UniqueHandle timer_{
+        CreateWaitableTimerExW(nullptr, nullptr, high_resolution, TIMER_ALL_ACCESS)};
 };
 
 // Throws, before any sound, where the microphone cannot serve (microphone_refusal).
@@ -487,199 +541,18 @@ SyncEndpoints list_sync_endpoints() {
     return endpoints;
 }
 
-namespace {
-
-// The speakers to play on, opened once; a speaker that fails gets its error and plays no more.
-struct Speaker {
-    ComPtr<IMMDevice> device;
-    std::string failure;
-    std::string error;
-};
-
-// Plays a schedule on the speakers that have no error and `take` it, while the listener
-// records, until `listen_seconds` after the last sound played; adds what each stream played to
-// `played`. `quiet` is set, where it is given, to how many samples were recorded before the
-// first sound.
-void play_schedule(const std::vector<ScheduledStream>& schedule, std::vector<Speaker>& speakers,
-                   const std::vector<bool>& take, double listen_seconds, Listener& listener,
-                   double top_hz, std::vector<PlayedStream>& played, std::size_t* quiet,
-                   const std::atomic<bool>& stop) {
-    struct Live {
-        std::size_t speaker;
-        std::unique_ptr<SpeakerStream> stream;
-    };
-    std::vector<Live> live;
-    std::size_t next = 0; // the next scheduled stream to start
-    // Until when the streams that ended can be heard, on the time stamps' clock.
-    std::optional<double> heard_until;
-    const Clock::time_point began = Clock::now();
-    const double end = schedule_seconds(schedule, listen_seconds);
-    const auto fail = [&](std::size_t speaker, const std::exception& failure) {
-        speakers[speaker].error = failure.what();
-        std::erase_if(live, [&](const Live& stream) { return stream.speaker == speaker; });
-    };
-    for (;;) {
-        if (stop) {
-            return; // every stream ends as `live` goes
-        }
-        const double now = std::chrono::duration<double>(Clock::now() - began).count();
-        for (; next < schedule.size() && schedule[next].starts_at <= now; ++next) {
-            // Each round starts its streams one after another, and the later a stream starts,
-            // the later its sounds are heard against its clock (about 0.8 ms a place under
-            // Wine): each round begins with another speaker, so that every speaker's median
-            // takes the same places.
-            const auto first = static_cast<std::size_t>(schedule[next].round);
-            for (std::size_t place = 0; place < speakers.size(); ++place) {
-                const std::size_t speaker = (first + place) % speakers.size();
-                if (!take[speaker] || !speakers[speaker].error.empty()) {
-                    continue;
-                }
-                try {
-                    live.push_back(
-                        {speaker, std::make_unique<SpeakerStream>(
-                                      speakers[speaker].device.Get(), speakers[speaker].failure,
-                                      speaker, schedule[next], top_hz)});
-                } catch (const std::exception& failure) {
-                    fail(speaker, failure);
-                }
-            }
-        }
-        listener.drain();
-        if (quiet != nullptr && now < stream_lead_seconds * 0.8) {
-            *quiet = listener.timeline().samples().size(); // still before the first sound
-        }
-        for (std::size_t i = 0; i < live.size();) {
-            try {
-                live[i].stream->tend();
-                if (live[i].stream->finished()) {
-                    played.push_back(live[i].stream->played());
-                    if (const std::optional<double> by = heard_by(played.back(), listen_seconds)) {
-                        heard_until = std::max(heard_until.value_or(*by), *by);
-                    }
-                    live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
-                    continue;
-                }
-            } catch (const std::exception& failure) {
-                fail(live[i].speaker, failure); // it and the speaker's other streams
-                continue;
-            }
-            ++i;
-        }
-        if (next == schedule.size() && live.empty() && now >= end &&
-            (!heard_until || listener.timeline().reaches(*heard_until) ||
-             now >= end + late_wait_seconds)) {
-            return;
-        }
-        listener.pause(step);
-    }
-}
-
-// Runs `work` on a thread of its own while this one keeps taking what the microphone records,
-// often enough that its buffer (a second) never overflows meanwhile.
-template <typename Work> auto listen_while(Work&& work, Listener& listener) {
-    auto result = std::async(std::launch::async, std::forward<Work>(work));
-    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-        listener.drain();
-    }
-    return result.get();
-}
-
-} // namespace
-
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
-                             const AudioEndpointName& microphone,
-                             const std::function<void()>& announce, const std::atomic<bool>& stop) {
+                             const AudioEndpointName& microphone, const SyncCallbacks& callbacks) {
     // Two measurements at once would each hear the other's sounds.
     const win32::UniqueHandle only_one = claim_the_speakers();
     const AudioSession session; // before every COM object, which it outlives
-    const ComPtr<IMMDevice> microphone_device =
-        device_by_id(session.enumerator(), microphone, "microphone");
-    refuse_unfit_microphone(microphone_device.Get(), microphone);
+    refuse_unfit_microphone(device_by_id(session.enumerator(), microphone, "microphone").Get(),
+                            microphone);
     // A microphone that cannot record fails the whole measurement, before any sound.
-    Listener listener(microphone_device.Get());
-    const double top_hz = test_signal_top_hz(listener.rate());
-
-    std::vector<Speaker> devices;
-    for (const AudioEndpointName& speaker : speakers) {
-        Speaker device;
-        device.failure = "Could not play on \"" + speaker.name + "\"";
-        try {
-            device.device = device_by_id(session.enumerator(), speaker, "speaker");
-        } catch (const std::exception& failure) {
-            device.error = failure.what();
-        }
-        devices.push_back(std::move(device));
-    }
-
-    SyncMeasurement measurement;
-    measurement.microphone = microphone;
-    announce();
-    std::vector<PlayedStream> played;
-    std::size_t quiet = 0;
-    play_schedule(sync_schedule(0, sync_rounds), devices, std::vector<bool>(devices.size(), true),
-                  hearing_range_seconds, listener, top_hz, played, &quiet, stop);
-    // What the room sounds like by itself, before the first sound.
-    measurement.room_level_dbfs = level_dbfs(std::span(listener.timeline().samples()).first(quiet));
-
-    // What the streams of the speakers in `which` were heard as, on the one timeline of the
-    // whole recording.
-    std::vector<SpeakerHearing> hearings(devices.size());
-    const auto hear = [&](const CaptureTimeline& recorded, const std::vector<bool>& which) {
-        // Stopped, it ends early: what it has heard is of no use then.
-        for (std::size_t speaker = 0; speaker < devices.size() && !stop; ++speaker) {
-            if (!which[speaker]) {
-                continue;
-            }
-            std::vector<PlayedStream> own;
-            std::ranges::copy_if(played, std::back_inserter(own), [&](const PlayedStream& stream) {
-                return stream.speaker == speaker;
-            });
-            hearings[speaker] = hear_speaker(own, recorded, listener.rate(), top_hz);
-        }
-    };
-    if (!stop) {
-        // The microphone records on meanwhile, for the rounds that may follow: the analysis of
-        // many speakers, or on a busy PC, takes longer than its buffer holds, and a recording
-        // that lost its middle would leave what comes after disturbed (Wine's positions close
-        // the gap up, and only its time stamps show it).
-        const CaptureTimeline recorded = listener.timeline();
-        listen_while([&] { hear(recorded, std::vector<bool>(devices.size(), true)); }, listener);
-    }
-    if (!stop) {
-        // Rounds that something disturbed are played again, once, for the speakers that lack them.
-        std::vector<bool> again(devices.size(), false);
-        std::vector<const SpeakerHearing*> replayed;
-        for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
-            again[speaker] = devices[speaker].error.empty() &&
-                             undisturbed_rounds(hearings[speaker]) < rounds_needed;
-            if (again[speaker]) {
-                replayed.push_back(&hearings[speaker]);
-            }
-        }
-        if (!replayed.empty()) {
-            // Only as long as they were heard: seconds off a measurement that already took long.
-            play_schedule(sync_schedule(sync_rounds, extra_rounds), devices, again,
-                          listen_again_seconds(replayed), listener, top_hz, played, nullptr, stop);
-            if (!stop) {
-                hear(listener.timeline(), again); // the others' rounds are as they were
-            }
-        }
-    }
-    listener.stop();
-    for (std::size_t speaker = 0; speaker < devices.size(); ++speaker) {
-        SpeakerMeasurement result;
-        result.speaker = speakers[speaker];
-        result.error = devices[speaker].error;
-        if (!stop && result.error.empty()) {
-            conclude(result, hearings[speaker]);
-        }
-        measurement.speakers.push_back(std::move(result));
-    }
-    if (stop) {
-        return measurement; // stopped: the user wants nothing more, analysis included
-    }
-    plan_sync(measurement);
-    return measurement;
+    WindowsDevices devices(session, speakers, microphone);
+    // The thread that keeps the speakers' buffers filled and reads their clocks.
+    const win32::ProAudioThread pro_audio;
+    return run_sync(devices, speakers, microphone, callbacks);
 }
 
 } // namespace diagnostics

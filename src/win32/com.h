@@ -26,14 +26,15 @@ inline void check(HRESULT result, std::string_view what, std::string_view unlist
     }
 }
 
-// Joins whatever apartment the thread already has (a GUI thread is usually single-threaded)
-// and leaves COM initialised exactly as it found it. `what` opens the failure's description.
+// Joins whatever apartment the thread already has (a GUI thread is usually single-threaded),
+// or else enters one of `model`, and leaves COM initialised exactly as it found it. `what` opens
+// the failure's description.
 class ComApartment {
   public:
-    explicit ComApartment(std::string_view what) {
-        const HRESULT result = com().initialize(nullptr, COINIT_APARTMENTTHREADED);
+    explicit ComApartment(std::string_view what, DWORD model = COINIT_APARTMENTTHREADED) {
+        const HRESULT result = com().initialize(nullptr, model);
         if (result == RPC_E_CHANGED_MODE) {
-            return; // a multithreaded apartment serves just as well
+            return; // the apartment it has serves just as well
         }
         check(result, what);
         initialised_ = true; // S_OK and S_FALSE both take a reference

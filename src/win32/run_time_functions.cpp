@@ -64,6 +64,16 @@ const OleaccFunctions& oleacc() {
     return functions;
 }
 
+const AvrtFunctions& avrt() {
+    static const Module library = try_load_system_library(L"avrt.dll");
+    static const AvrtFunctions functions{
+        module_function<decltype(AvrtFunctions::set_mm_thread_characteristics)>(
+            library.get(), "AvSetMmThreadCharacteristicsW"),
+        module_function<decltype(AvrtFunctions::revert_mm_thread_characteristics)>(
+            library.get(), "AvRevertMmThreadCharacteristics")};
+    return functions;
+}
+
 namespace {
 
 UniscribeFunctions load_uniscribe() {
@@ -108,6 +118,21 @@ const UniscribeFunctions& uniscribe() {
 const ComFunctions& com() {
     static const ComFunctions functions = load_com();
     return functions;
+}
+
+ProAudioThread::ProAudioThread() {
+    const AvrtFunctions& functions = avrt();
+    if (functions.set_mm_thread_characteristics != nullptr &&
+        functions.revert_mm_thread_characteristics != nullptr) {
+        DWORD task_index = 0;
+        task_ = functions.set_mm_thread_characteristics(L"Pro Audio", &task_index);
+    }
+}
+
+ProAudioThread::~ProAudioThread() {
+    if (task_ != nullptr) {
+        avrt().revert_mm_thread_characteristics(task_);
+    }
 }
 
 HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DWORD size) {

@@ -75,7 +75,27 @@ struct ComFunctions {
 };
 const ComFunctions& com();
 
+// avrt.dll: the Multimedia Class Scheduler, which gives audio threads their time on a busy PC.
+struct AvrtFunctions {
+    HANDLE(WINAPI* set_mm_thread_characteristics)(LPCWSTR, LPDWORD);
+    BOOL(WINAPI* revert_mm_thread_characteristics)(HANDLE);
+};
+const AvrtFunctions& avrt();
+
 // The fallbacks.
+
+// The calling thread in the scheduler's "Pro Audio" task while this lives, as Windows' own audio
+// threads are; nothing where avrt.dll or the scheduler's service is missing.
+class ProAudioThread {
+  public:
+    ProAudioThread();
+    ~ProAudioThread();
+    ProAudioThread(const ProAudioThread&) = delete;
+    ProAudioThread& operator=(const ProAudioThread&) = delete;
+
+  private:
+    HANDLE task_ = nullptr;
+};
 
 // The system's DPI, which a window has unless it opens on a monitor of another scaling.
 UINT screen_dpi();

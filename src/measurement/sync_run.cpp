@@ -1,0 +1,339 @@
+#include "measurement/sync_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <span>
+#include <string>
+
+#include "diagnostics/probe_error.h"
+#include "measurement/sync_hearing.h"
+#include "measurement/sync_schedule.h"
+#include "measurement/sync_timeline.h"
+
+namespace diagnostics {
+
+namespace {
+
+// The microphone's recording on one timeline, as its packets arrive.
+class Recording {
+  public:
+    explicit Recording(MicrophoneInput& microphone) : microphone_(microphone) {}
+
+    // Places every packet recorded so far.
+    void take() {
+        packets_.clear();
+        microphone_.take(packets_);
+        for (const CapturedPacket& packet : packets_) {
+            if (!timeline_.place(packet.position, packet.samples, packet.flagged,
+                                 packet.recorded_at)) {
+                throw ProbeError("The microphone's recording jumped far ahead of itself; "
+                                 "measure again, or with another microphone.");
+            }
+        }
+    }
+
+    unsigned rate() const { return microphone_.rate(); }
+    const CaptureTimeline& timeline() const { return timeline_; }
+
+  private:
+    MicrophoneInput& microphone_;
+    std::vector<CapturedPacket> packets_;
+    CaptureTimeline timeline_;
+};
+
+// One stream of one round on one speaker: its whole sound written ahead as it plays, and its
+// clock read while it plays.
+class PlayingStream {
+  public:
+    PlayingStream(std::unique_ptr<SpeakerOutput> output, std::size_t speaker,
+                  const ScheduledStream& plan, double top_hz, double now)
+        : output_(std::move(output)), lead_(plan.sounds_at.front()),
+          sounds_end_(plan.sounds_at.back() + test_signal_seconds), length_(plan.length),
+          started_(now) {
+        const unsigned rate = output_->rate();
+        played_.speaker = speaker;
+        played_.round = plan.round;
+        played_.rate = rate;
+        program_.assign(static_cast<std::size_t>(std::lround(plan.length * rate)), 0.0f);
+        for (std::size_t sound = 0; sound < plan.sounds_at.size(); ++sound) {
+            const auto at = static_cast<std::size_t>(std::lround(plan.sounds_at[sound] * rate));
+            const std::vector<float> code =
+                test_signal(rate, sound_code(speaker, plan.round, sound), top_hz);
+            for (std::size_t i = 0; i < code.size() && at + i < program_.size(); ++i) {
+                program_[at + i] = code[i];
+            }
+            played_.sound_frames.push_back(at);
+        }
+        top_up(); // the buffer full before the stream starts, so it starts steadily
+        output_->start();
+    }
+
+    std::size_t speaker() const { return played_.speaker; }
+
+    // Tops the buffer up (every few calls) and reads the clock (always during the lead, where
+    // each reading may tighten the origin; then with the top-ups).
+    void tend() {
+        const bool top = ++calls_ % steps_between_top_ups == 0;
+        if (top) {
+            top_up();
+        }
+        if (!top && !readings_.empty() && readings_.back().played > lead_) {
+            return;
+        }
+        if (const std::optional<ClockReading> reading = output_->read_clock()) {
+            readings_.push_back(*reading);
+        }
+    }
+
+    // Whether it has played all of its sound, or should have long since.
+    bool finished(double now) const {
+        return (!readings_.empty() && readings_.back().played >= length_) ||
+               now - started_ > length_ + overrun_seconds;
+    }
+
+    // What the measurement keeps of it once it has ended.
+    PlayedStream played() const {
+        PlayedStream result = played_;
+        result.origin = clock_origin(readings_, lead_);
+        if (result.origin) {
+            result.lateness = clock_lateness(readings_, *result.origin, sounds_end_);
+        }
+        result.ran_dry = ran_dry_;
+        return result;
+    }
+
+  private:
+    void top_up() {
+        const std::size_t buffer = output_->buffer_frames();
+        const std::size_t queued = std::min(output_->queued_frames(), buffer);
+        if (queued == 0 && written_ > 0 && written_ < program_.size()) {
+            ran_dry_ = true; // its sound waited while the device played silence
+        }
+        if (queued == buffer) {
+            return;
+        }
+        // After its sound, silence: the stream plays on steadily until it is ended.
+        chunk_.assign(buffer - queued, 0.0f);
+        if (written_ < program_.size()) {
+            const std::size_t from_program = std::min(chunk_.size(), program_.size() - written_);
+            std::copy_n(program_.begin() + static_cast<std::ptrdiff_t>(written_), from_program,
+                        chunk_.begin());
+        }
+        output_->write(chunk_);
+        written_ += chunk_.size();
+    }
+
+    std::unique_ptr<SpeakerOutput> output_;
+    std::vector<float> program_;
+    std::vector<float> chunk_;
+    std::size_t written_ = 0;
+    bool ran_dry_ = false;
+    double lead_;
+    double sounds_end_;
+    double length_;
+    double started_;
+    long calls_ = 0;
+    std::vector<ClockReading> readings_;
+    PlayedStream played_;
+};
+
+// Everything the run learns of one speaker.
+struct SpeakerRun {
+    AudioEndpointName endpoint;
+    std::string error; // why it plays no more; empty while it plays
+    std::vector<PlayedStream> played;
+    SpeakerHearing hearing;
+    bool plays_again = false;
+};
+
+class SyncRun {
+  public:
+    SyncRun(SyncDevices& devices, const std::vector<AudioEndpointName>& speakers,
+            const SyncCallbacks& callbacks)
+        : devices_(devices), callbacks_(callbacks), recording_(devices.microphone()),
+          top_hz_(test_signal_top_hz(recording_.rate())) {
+        for (const AudioEndpointName& endpoint : speakers) {
+            speakers_.push_back({endpoint, {}, {}, {}, false});
+        }
+    }
+
+    SyncMeasurement measure(const AudioEndpointName& microphone) {
+        SyncMeasurement measurement;
+        measurement.microphone = microphone;
+        if (callbacks_.announce) {
+            callbacks_.announce();
+        }
+        const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds);
+        total_seconds_ = schedule_seconds(schedule);
+        std::size_t quiet = 0;
+        play(schedule, hearing_range_seconds, false, &quiet);
+        // What the room sounds like by itself, before the first sound.
+        measurement.room_level_dbfs =
+            level_dbfs(std::span(recording_.timeline().samples()).first(quiet));
+        hear(false);
+        replay_disturbed();
+        for (SpeakerRun& speaker : speakers_) {
+            SpeakerMeasurement result;
+            result.speaker = speaker.endpoint;
+            result.error = speaker.error;
+            if (!stopped() && result.error.empty()) {
+                conclude(result, speaker.hearing);
+            }
+            measurement.speakers.push_back(std::move(result));
+        }
+        if (!stopped()) {
+            plan_sync(measurement); // stopped, the user wants nothing more
+        }
+        return measurement;
+    }
+
+  private:
+    bool stopped() const { return callbacks_.stop != nullptr && *callbacks_.stop; }
+
+    void report(double played, bool analysing) {
+        if (callbacks_.progress) {
+            callbacks_.progress({std::min(played, total_seconds_), total_seconds_, analysing});
+        }
+    }
+
+    // Rounds that something disturbed are played again, once, for the speakers that lack them;
+    // only as long as they were heard: seconds off a measurement that already took long.
+    void replay_disturbed() {
+        std::vector<const SpeakerHearing*> replayed;
+        for (SpeakerRun& speaker : speakers_) {
+            speaker.plays_again =
+                speaker.error.empty() && undisturbed_rounds(speaker.hearing) < rounds_needed;
+            if (speaker.plays_again) {
+                replayed.push_back(&speaker.hearing);
+            }
+        }
+        if (replayed.empty() || stopped()) {
+            return;
+        }
+        const std::vector<ScheduledStream> schedule = sync_schedule(sync_rounds, extra_rounds);
+        const double listen = listen_again_seconds(replayed);
+        played_before_ = total_seconds_;
+        total_seconds_ += schedule_seconds(schedule, listen);
+        play(schedule, listen, true, nullptr);
+        hear(true); // the others' rounds are as they were
+    }
+
+    // Plays a schedule on the speakers that have no error (those that play again, where
+    // `again`), while the microphone records, until `listen_seconds` after the last sound
+    // played, as late as it played. `quiet` is set, where it is given, to how many samples were
+    // recorded before the first sound.
+    void play(const std::vector<ScheduledStream>& schedule, double listen_seconds, bool again,
+              std::size_t* quiet) {
+        std::vector<PlayingStream> live;
+        std::size_t next = 0; // the next scheduled stream to start
+        // Until when the streams that ended can be heard, on the time stamps' clock.
+        std::optional<double> heard_until;
+        const double began = devices_.now();
+        double reported = -progress_interval_seconds;
+        const double end = schedule_seconds(schedule, listen_seconds);
+        const auto fail = [&](std::size_t speaker, const std::exception& failure) {
+            speakers_[speaker].error = failure.what();
+            std::erase_if(live, [&](const PlayingStream& stream) {
+                return stream.speaker() == speaker; // its other streams end with it
+            });
+        };
+        for (;;) {
+            if (stopped()) {
+                return; // every stream ends as `live` goes
+            }
+            const double now = devices_.now() - began;
+            for (; next < schedule.size() && schedule[next].starts_at <= now; ++next) {
+                start_round(schedule[next], again, live, fail);
+            }
+            recording_.take();
+            if (quiet != nullptr && now < stream_lead_seconds * 0.8) {
+                *quiet = recording_.timeline().samples().size(); // still before the first sound
+            }
+            for (std::size_t i = 0; i < live.size();) {
+                try {
+                    live[i].tend();
+                    if (live[i].finished(devices_.now() - began)) {
+                        SpeakerRun& speaker = speakers_[live[i].speaker()];
+                        speaker.played.push_back(live[i].played());
+                        if (const std::optional<double> by =
+                                heard_by(speaker.played.back(), listen_seconds)) {
+                            heard_until = std::max(heard_until.value_or(*by), *by);
+                        }
+                        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+                        continue;
+                    }
+                } catch (const std::exception& failure) {
+                    fail(live[i].speaker(), failure);
+                    continue;
+                }
+                ++i;
+            }
+            if (now - reported >= progress_interval_seconds) {
+                report(played_before_ + now, false);
+                reported = now;
+            }
+            if (next == schedule.size() && live.empty() && now >= end &&
+                (!heard_until || recording_.timeline().reaches(*heard_until) ||
+                 now >= end + late_wait_seconds)) {
+                return;
+            }
+            devices_.wait(run_step_seconds);
+        }
+    }
+
+    // Starts a round's stream on every speaker, one after another. The later a stream starts,
+    // the later its sounds are heard against its clock (about 0.8 ms a place under Wine): each
+    // round begins with another speaker, so that every speaker's median takes the same places.
+    template <typename Fail>
+    void start_round(const ScheduledStream& plan, bool again, std::vector<PlayingStream>& live,
+                     const Fail& fail) {
+        const auto first = static_cast<std::size_t>(plan.round);
+        for (std::size_t place = 0; place < speakers_.size() && !stopped(); ++place) {
+            const std::size_t index = (first + place) % speakers_.size();
+            const SpeakerRun& speaker = speakers_[index];
+            if ((again && !speaker.plays_again) || !speaker.error.empty()) {
+                continue;
+            }
+            try {
+                live.emplace_back(devices_.open_speaker(index), index, plan, top_hz_,
+                                  devices_.now());
+            } catch (const std::exception& failure) {
+                fail(index, failure);
+            }
+        }
+    }
+
+    // What the streams of the speakers that were played (those that played again, where
+    // `again`) were heard as, on the one timeline of the whole recording.
+    void hear(bool again) {
+        report(total_seconds_, true);
+        for (SpeakerRun& speaker : speakers_) {
+            if (stopped()) {
+                return; // what it has heard is of no use then
+            }
+            if ((again && !speaker.plays_again) || !speaker.error.empty()) {
+                continue;
+            }
+            speaker.hearing =
+                hear_speaker(speaker.played, recording_.timeline(), recording_.rate(), top_hz_);
+        }
+    }
+
+    SyncDevices& devices_;
+    const SyncCallbacks& callbacks_;
+    Recording recording_;
+    double top_hz_;
+    std::vector<SpeakerRun> speakers_;
+    double total_seconds_ = 0;
+    double played_before_ = 0; // the seconds of earlier schedules, for the progress
+};
+
+} // namespace
+
+SyncMeasurement run_sync(SyncDevices& devices, const std::vector<AudioEndpointName>& speakers,
+                         const AudioEndpointName& microphone, const SyncCallbacks& callbacks) {
+    return SyncRun(devices, speakers, callbacks).measure(microphone);
+}
+
+} // namespace diagnostics

@@ -1,0 +1,238 @@
+#include "measurement/sync_run.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "diagnostics/probe_error.h"
+#include "measurement/sync_schedule.h"
+#include "synthetic_room.h"
+
+namespace diagnostics {
+namespace {
+
+std::vector<AudioEndpointName> names(std::size_t count) {
+    std::vector<AudioEndpointName> speakers;
+    for (std::size_t i = 0; i < count; ++i) {
+        speakers.push_back({"id" + std::to_string(i), "Speaker " + std::to_string(i)});
+    }
+    return speakers;
+}
+
+struct RunResult {
+    SyncMeasurement measurement;
+    std::vector<SyncProgress> progress;
+};
+
+RunResult run(SyntheticRoom& room, std::size_t speakers, const std::atomic<bool>* stop = nullptr) {
+    RunResult result;
+    SyncCallbacks callbacks;
+    callbacks.progress = [&](const SyncProgress& progress) {
+        result.progress.push_back(progress);
+    };
+    callbacks.stop = stop;
+    result.measurement = run_sync(room, names(speakers), {"mic", "Microphone"}, callbacks);
+    return result;
+}
+
+std::string status_of(const SpeakerMeasurement& speaker) {
+    return std::string(status_word(speaker_status(speaker))) +
+           (speaker.error.empty() ? "" : " (" + speaker.error + ")");
+}
+
+// How many streams each speaker played, in the order the room opened them.
+std::vector<int> streams_per_speaker(const SyntheticRoom& room, std::size_t speakers) {
+    std::vector<int> counts(speakers, 0);
+    for (const std::size_t speaker : room.opened()) {
+        ++counts[speaker];
+    }
+    return counts;
+}
+
+// What the run makes of rooms whose speakers' delays and clocks are known, where something
+// goes wrong with a speaker, a stream or the recording along the way.
+struct RoomCase {
+    const char* name;
+    std::vector<RoomSpeaker> speakers;
+    RoomMicrophone microphone;
+    // Per speaker: the status word, the offset from the first speaker (ms) and its drift against
+    // it (ppm) where it is measured, and how many streams it played.
+    std::vector<std::string> statuses;
+    std::vector<double> offsets_ms;
+    std::vector<double> drifts_ppm;
+    std::vector<int> streams;
+};
+
+void PrintTo(const RoomCase& room_case, std::ostream* out) {
+    *out << room_case.name;
+}
+
+class RunInARoom : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(RunInARoom, MeasuresWhatTheRoomHolds) {
+    const RoomCase& room_case = GetParam();
+    SyntheticRoom room(room_case.speakers, room_case.microphone);
+    const SyncMeasurement measured = run(room, room_case.speakers.size()).measurement;
+    ASSERT_EQ(measured.speakers.size(), room_case.speakers.size());
+    for (std::size_t i = 0; i < room_case.speakers.size(); ++i) {
+        const SpeakerMeasurement& speaker = measured.speakers[i];
+        SCOPED_TRACE(room_case.name + std::string(", speaker ") + std::to_string(i) + ": " +
+                     status_of(speaker) + ", offset " +
+                     (speaker.offset_ms ? std::to_string(*speaker.offset_ms) : "none") +
+                     " ms, drift " +
+                     (speaker.drift_ppm ? std::to_string(*speaker.drift_ppm) : "none") + " ppm");
+        EXPECT_EQ(status_word(speaker_status(speaker)), room_case.statuses[i]);
+        if (speaker.heard()) {
+            ASSERT_TRUE(speaker.offset_ms);
+            EXPECT_NEAR(*speaker.offset_ms, room_case.offsets_ms[i], 1.0);
+            if (!std::isnan(room_case.drifts_ppm[i])) {
+                ASSERT_TRUE(speaker.drift_ppm);
+                // A peak found to a tenth of a sample at 16 kHz, over the drift sounds' 2.8 s.
+                EXPECT_NEAR(*speaker.drift_ppm, room_case.drifts_ppm[i], 5.0);
+            }
+        }
+        EXPECT_EQ(streams_per_speaker(room, room_case.speakers.size())[i], room_case.streams[i]);
+    }
+    EXPECT_EQ(room.streams_open(), 0u) << "every stream ends with the run";
+}
+
+constexpr double no_drift = NAN; // a speaker measured against none other: no drift figure
+constexpr int rounds = sync_rounds;
+constexpr int replayed = sync_rounds + extra_rounds;
+
+// A sound of the first schedule lies at about 1.0 s + 0.7 s a round.
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, RunInARoom,
+    testing::Values(
+        RoomCase{"three speakers, one late and two on clocks of their own",
+                 {{0.020, 1, 0}, {0.095, 0.7, -300}, {1.420, 0.5, 150}},
+                 {},
+                 {"yes", "yes", "yes"},
+                 {0, 75, 1400},
+                 {0, -300, 150},
+                 {rounds, rounds, rounds}},
+        RoomCase{"one speaker missing, the others measured",
+                 {{0.020, 1, 0}, {.missing = true}, {0.050, 1, 0}},
+                 {},
+                 {"yes", "error", "yes"},
+                 {0, 0, 30},
+                 {0, 0, 0},
+                 {rounds, 0, rounds}},
+        RoomCase{"a speaker that fails part-way plays no more",
+                 {{0.020, 1, 0}, {0.040, 1, 0, 48000, false, 2}},
+                 {},
+                 {"yes", "error"},
+                 {0, 0},
+                 {no_drift, 0},
+                 {rounds, 2}},
+        RoomCase{"a speaker at 44.1 kHz beside one at 48 kHz",
+                 {{0.020, 1, 0}, {0.060, 1, 200, 44100}},
+                 {},
+                 {"yes", "yes"},
+                 {0, 40},
+                 {0, 200},
+                 {rounds, rounds}},
+        RoomCase{"streams that ran dry in three rounds: that speaker alone plays again",
+                 {{0.020, 1, 0}, {0.030, 1, 0, 48000, false, {}, {1, 2, 3}}},
+                 {},
+                 {"yes", "yes"},
+                 {0, 10},
+                 {0, 0},
+                 {rounds, replayed}},
+        RoomCase{"bursts of packets handed over late between the sounds bend nothing",
+                 {{0.020, 1, 0}, {0.045, 1, 0}},
+                 {.late_burst_at = {1.40, 2.10, 2.80}},
+                 {"yes", "yes"},
+                 {0, 25},
+                 {0, 0},
+                 {rounds, rounds}},
+        // The drift sounds lie where the rounds' sounds do: the drift is lost with them.
+        RoomCase{"packets lost under three rounds' sounds: every speaker plays again",
+                 {{0.020, 1, 0}, {0.045, 1, 0}},
+                 {.lost_at = {2.45, 3.15, 3.85}},
+                 {"yes", "yes"},
+                 {0, 25},
+                 {no_drift, no_drift},
+                 {replayed, replayed}},
+        RoomCase{"a speaker 3.5 s late is not heard, and holds nothing up",
+                 {{0.020, 1, 0}, {3.5, 1, 0}},
+                 {},
+                 {"yes", "no"},
+                 {0, 0},
+                 {no_drift, 0},
+                 {rounds, rounds}}),
+    [](const testing::TestParamInfo<RoomCase>& room) {
+        return "Room" + std::to_string(room.index);
+    });
+
+TEST(SyncRun, EachRoundStartsWithAnotherSpeaker) {
+    SyntheticRoom room({{0.02}, {0.03}, {0.04}}, {});
+    run(room, 3);
+    ASSERT_GE(room.opened().size(), 3u * rounds);
+    for (int round = 0; round < rounds; ++round) {
+        EXPECT_EQ(room.opened()[static_cast<std::size_t>(round) * 3],
+                  static_cast<std::size_t>(round) % 3)
+            << "round " << round;
+    }
+}
+
+TEST(SyncRun, ReportsHowFarItIsThenAnalysing) {
+    SyntheticRoom room({{0.02}, {0.05}}, {});
+    const RunResult result = run(room, 2);
+    ASSERT_GE(result.progress.size(), 20u);
+    const double total = schedule_seconds(sync_schedule(0, sync_rounds));
+    for (std::size_t i = 1; i < result.progress.size(); ++i) {
+        const SyncProgress& before = result.progress[i - 1];
+        const SyncProgress& now = result.progress[i];
+        EXPECT_GE(now.played_seconds, before.played_seconds) << "report " << i;
+        EXPECT_LE(now.played_seconds, now.total_seconds) << "report " << i;
+        EXPECT_TRUE(!before.analysing || now.analysing) << "report " << i;
+    }
+    EXPECT_NEAR(result.progress.front().total_seconds, total, 1e-9);
+    EXPECT_FALSE(result.progress.front().analysing);
+    EXPECT_TRUE(result.progress.back().analysing);
+    EXPECT_EQ(result.progress.back().played_seconds, result.progress.back().total_seconds);
+}
+
+TEST(SyncRun, StopsAtTheNextStepWithEveryStreamEnded) {
+    for (const double stop_at : {0.5, 2.0, 5.0}) {
+        SyntheticRoom room({{0.02}, {0.05}}, {});
+        std::atomic<bool> stop{false};
+        std::optional<double> stopped_at;
+        std::size_t open_then = 0;
+        room.on_wait = [&](double now) {
+            if (now >= stop_at && !stop) {
+                stop = true;
+                stopped_at = now;
+                open_then = room.streams_open();
+            }
+        };
+        const SyncMeasurement measured = run(room, 2, &stop).measurement;
+        SCOPED_TRACE("stopped at " + std::to_string(stop_at) + " s");
+        ASSERT_TRUE(stopped_at);
+        EXPECT_GT(open_then, 0u);
+        EXPECT_LE(room.now() - *stopped_at, run_step_seconds * 1.5) << "returned at " << room.now();
+        EXPECT_EQ(room.streams_open(), 0u);
+        for (const SpeakerMeasurement& speaker : measured.speakers) {
+            EXPECT_FALSE(speaker.offset_ms) << status_of(speaker);
+        }
+    }
+}
+
+TEST(SyncRun, AMicrophoneThatFailsPartWayFailsTheMeasurement) {
+    SyntheticRoom room({{0.02}, {0.05}}, {.fails_at = 3.0});
+    try {
+        run(room, 2);
+        FAIL() << "measured without a microphone";
+    } catch (const ProbeError& error) {
+        EXPECT_NE(std::string(error.what()).find("microphone"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(room.streams_open(), 0u);
+}
+
+} // namespace
+} // namespace diagnostics
