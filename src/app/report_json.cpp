@@ -62,6 +62,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
     for (const diagnostics::SpeakerMeasurement& speaker : sync.speakers) {
         const bool heard = speaker.heard();
         ordered_json row = endpoint_json(speaker.speaker);
+        row["status"] = diagnostics::status_key(diagnostics::speaker_status(speaker));
         row["heard"] = heard;
         row["offset_ms"] = number(speaker.offset_ms, 10);
         row["spread_ms"] = heard ? ordered_json(rounded(speaker.timing.spread_ms, 10)) : nullptr;

@@ -115,6 +115,8 @@ SpeakerStatus speaker_status(const SpeakerMeasurement& speaker);
 // The status in a word, as the table's "Heard" column shows it: yes, no, unsure, disturbed,
 // error.
 std::string_view status_word(SpeakerStatus status);
+// The status as the JSON names it: measured, not_heard, unsure, disturbed, failed.
+std::string_view status_key(SpeakerStatus status);
 
 // Why a speaker has no figure and what to do about it, as the table and the JSON say it; none
 // for a speaker measured.

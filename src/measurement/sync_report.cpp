@@ -38,6 +38,39 @@ std::string whole_seconds(double seconds) {
     return std::to_string(static_cast<long>(std::lround(seconds)));
 }
 
+std::string shown(const std::optional<double>& value) {
+    return value ? milliseconds(*value) : std::string("-");
+}
+
+// The table's columns after the speaker's name and status, for a speaker measured; a speaker
+// without a figure has its reason there instead.
+struct FigureColumn {
+    const char* header;
+    std::string (*cell)(const SpeakerMeasurement&);
+};
+constexpr FigureColumn figure_columns[] = {
+    {"Offset ms",
+     [](const SpeakerMeasurement& speaker) {
+         return shown(speaker.offset_ms);
+     }},
+    {"Spread ms",
+     [](const SpeakerMeasurement& speaker) {
+         return milliseconds(speaker.timing.spread_ms);
+     }},
+    {"Confidence",
+     [](const SpeakerMeasurement& speaker) {
+         return confidence(speaker.timing.confidence);
+     }},
+    {"Add ms",
+     [](const SpeakerMeasurement& speaker) {
+         return shown(speaker.add_ms);
+     }},
+    {"Drift ppm",
+     [](const SpeakerMeasurement& speaker) {
+         return speaker.drift_ppm ? ppm(*speaker.drift_ppm) : std::string("-");
+     }},
+};
+
 } // namespace
 
 SpeakerStatus speaker_status(const SpeakerMeasurement& speaker) {
@@ -67,6 +100,22 @@ std::string_view status_word(SpeakerStatus status) {
         return "error";
     }
     return "error";
+}
+
+std::string_view status_key(SpeakerStatus status) {
+    switch (status) {
+    case SpeakerStatus::measured:
+        return "measured";
+    case SpeakerStatus::not_heard:
+        return "not_heard";
+    case SpeakerStatus::unsure:
+        return "unsure";
+    case SpeakerStatus::disturbed:
+        return "disturbed";
+    case SpeakerStatus::failed:
+        return "failed";
+    }
+    return "failed";
 }
 
 std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {
@@ -120,20 +169,19 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
 }
 
 std::string sync_table(const SyncMeasurement& measurement) {
-    std::vector<std::vector<std::string>> rows = {
-        {"Speaker", "Heard", "Offset ms", "Spread ms", "Confidence", "Add ms", "Drift ppm"}};
-    const auto shown = [](const std::optional<double>& value) {
-        return value ? milliseconds(*value) : std::string("-");
-    };
+    std::vector<std::vector<std::string>> rows = {{"Speaker", "Heard"}};
+    for (const FigureColumn& column : figure_columns) {
+        rows.front().push_back(column.header);
+    }
     std::string left_out; // the speakers without a figure, and in a word why
     for (const SpeakerMeasurement& speaker : measurement.speakers) {
         const SpeakerStatus status = speaker_status(speaker);
         std::string name = table_cell(speaker.speaker.name, sync_name_columns);
         if (status == SpeakerStatus::measured) {
-            rows.push_back({std::move(name), "yes", shown(speaker.offset_ms),
-                            milliseconds(speaker.timing.spread_ms),
-                            confidence(speaker.timing.confidence), shown(speaker.add_ms),
-                            speaker.drift_ppm ? ppm(*speaker.drift_ppm) : "-"});
+            rows.push_back({std::move(name), std::string(status_word(status))});
+            for (const FigureColumn& column : figure_columns) {
+                rows.back().push_back(column.cell(speaker));
+            }
             continue;
         }
         left_out += (left_out.empty() ? "" : ", ") + quoted_name(speaker.speaker.name) + " (" +

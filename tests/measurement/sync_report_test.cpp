@@ -331,6 +331,12 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
         const std::string reason = rows[i]["reason"].get<std::string>();
         EXPECT_NE(table.find(reason), std::string::npos) << reason << " is not in:\n" << table;
     }
+    // And its status, the one the table shows in a word.
+    const std::vector<std::string> statuses{"measured", "not_heard", "unsure", "disturbed",
+                                            "failed"};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["status"], statuses[i]) << rows[i].dump();
+    }
 
     const SyncOutcome nobody{measured({unheard("Garden")}), ""};
     EXPECT_TRUE(
