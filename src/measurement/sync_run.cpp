@@ -47,10 +47,9 @@ class Recording {
 class PlayingStream {
   public:
     PlayingStream(std::unique_ptr<SpeakerOutput> output, std::size_t speaker,
-                  const ScheduledStream& plan, double top_hz, double now)
+                  const ScheduledStream& plan, double top_hz)
         : output_(std::move(output)), lead_(plan.sounds_at.front()),
-          sounds_end_(plan.sounds_at.back() + test_signal_seconds), length_(plan.length),
-          started_(now) {
+          sounds_end_(plan.sounds_at.back() + test_signal_seconds), length_(plan.length) {
         const unsigned rate = output_->rate();
         played_.speaker = speaker;
         played_.round = plan.round;
@@ -66,10 +65,16 @@ class PlayingStream {
             played_.sound_frames.push_back(at);
         }
         top_up(); // the buffer full before the stream starts, so it starts steadily
-        output_->start();
     }
 
     std::size_t speaker() const { return played_.speaker; }
+    int round() const { return played_.round; }
+    bool started() const { return started_.has_value(); }
+
+    void start(double now) {
+        output_->start();
+        started_ = now;
+    }
 
     // Tops the buffer up (every few calls) and reads the clock (always during the lead, where
     // each reading may tighten the origin; then with the top-ups).
@@ -89,7 +94,7 @@ class PlayingStream {
     // Whether it has played all of its sound, or should have long since.
     bool finished(double now) const {
         return (!readings_.empty() && readings_.back().played >= length_) ||
-               now - started_ > length_ + overrun_seconds;
+               now - *started_ > length_ + overrun_seconds;
     }
 
     // What the measurement keeps of it once it has ended.
@@ -132,7 +137,7 @@ class PlayingStream {
     double lead_;
     double sounds_end_;
     double length_;
-    double started_;
+    std::optional<double> started_;
     long calls_ = 0;
     std::vector<ClockReading> readings_;
     PlayedStream played_;
@@ -225,8 +230,10 @@ class SyncRun {
     // recorded before the first sound.
     void play(const std::vector<ScheduledStream>& schedule, double listen_seconds, bool again,
               std::size_t* quiet) {
-        std::vector<PlayingStream> live;
-        std::size_t next = 0; // the next scheduled stream to start
+        // Every stream is opened and filled before the first one starts: opening one may hold
+        // up the system's audio for a moment (Wine holds every stream's lock meanwhile, a
+        // Bluetooth speaker wakes slowly), and a stream that plays then would fall behind.
+        std::vector<PlayingStream> streams = open_streams(schedule, again);
         // Until when the streams that ended can be heard, on the time stamps' clock.
         std::optional<double> heard_until;
         const double began = devices_.now();
@@ -234,37 +241,42 @@ class SyncRun {
         const double end = schedule_seconds(schedule, listen_seconds);
         const auto fail = [&](std::size_t speaker, const std::exception& failure) {
             speakers_[speaker].error = failure.what();
-            std::erase_if(live, [&](const PlayingStream& stream) {
+            std::erase_if(streams, [&](const PlayingStream& stream) {
                 return stream.speaker() == speaker; // its other streams end with it
             });
         };
         for (;;) {
             if (stopped()) {
-                return; // every stream ends as `live` goes
+                return; // every stream ends as `streams` goes
             }
             const double now = devices_.now() - began;
-            for (; next < schedule.size() && schedule[next].starts_at <= now; ++next) {
-                start_round(schedule[next], again, live, fail);
-            }
             recording_.take();
             if (quiet != nullptr && now < stream_lead_seconds * 0.8) {
                 *quiet = recording_.timeline().samples().size(); // still before the first sound
             }
-            for (std::size_t i = 0; i < live.size();) {
+            for (std::size_t i = 0; i < streams.size();) {
+                PlayingStream& stream = streams[i];
                 try {
-                    live[i].tend();
-                    if (live[i].finished(devices_.now() - began)) {
-                        SpeakerRun& speaker = speakers_[live[i].speaker()];
-                        speaker.played.push_back(live[i].played());
+                    if (!stream.started()) {
+                        if (schedule_of(schedule, stream).starts_at > now) {
+                            ++i;
+                            continue;
+                        }
+                        stream.start(devices_.now() - began);
+                    }
+                    stream.tend();
+                    if (stream.finished(devices_.now() - began)) {
+                        SpeakerRun& speaker = speakers_[stream.speaker()];
+                        speaker.played.push_back(stream.played());
                         if (const std::optional<double> by =
                                 heard_by(speaker.played.back(), listen_seconds)) {
                             heard_until = std::max(heard_until.value_or(*by), *by);
                         }
-                        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+                        streams.erase(streams.begin() + static_cast<std::ptrdiff_t>(i));
                         continue;
                     }
                 } catch (const std::exception& failure) {
-                    fail(live[i].speaker(), failure);
+                    fail(stream.speaker(), failure);
                     continue;
                 }
                 ++i;
@@ -273,7 +285,7 @@ class SyncRun {
                 report(played_before_ + now, false);
                 reported = now;
             }
-            if (next == schedule.size() && live.empty() && now >= end &&
+            if (streams.empty() && now >= end &&
                 (!heard_until || recording_.timeline().reaches(*heard_until) ||
                  now >= end + late_wait_seconds)) {
                 return;
@@ -282,26 +294,38 @@ class SyncRun {
         }
     }
 
-    // Starts a round's stream on every speaker, one after another. The later a stream starts,
-    // the later its sounds are heard against its clock (about 0.8 ms a place under Wine): each
-    // round begins with another speaker, so that every speaker's median takes the same places.
-    template <typename Fail>
-    void start_round(const ScheduledStream& plan, bool again, std::vector<PlayingStream>& live,
-                     const Fail& fail) {
-        const auto first = static_cast<std::size_t>(plan.round);
-        for (std::size_t place = 0; place < speakers_.size() && !stopped(); ++place) {
-            const std::size_t index = (first + place) % speakers_.size();
-            const SpeakerRun& speaker = speakers_[index];
-            if ((again && !speaker.plays_again) || !speaker.error.empty()) {
-                continue;
+    static const ScheduledStream& schedule_of(const std::vector<ScheduledStream>& schedule,
+                                              const PlayingStream& stream) {
+        return *std::ranges::find(schedule, stream.round(), &ScheduledStream::round);
+    }
+
+    // Every round's stream on every speaker that plays, in the order they start. The later a
+    // stream starts in its round, the later its sounds are heard against its clock (about
+    // 0.8 ms a place under Wine): each round begins with another speaker, so that every
+    // speaker's median takes the same places. A speaker that cannot open one plays no more.
+    std::vector<PlayingStream> open_streams(const std::vector<ScheduledStream>& schedule,
+                                            bool again) {
+        std::vector<PlayingStream> streams;
+        for (const ScheduledStream& plan : schedule) {
+            const auto first = static_cast<std::size_t>(plan.round);
+            for (std::size_t place = 0; place < speakers_.size() && !stopped(); ++place) {
+                const std::size_t index = (first + place) % speakers_.size();
+                SpeakerRun& speaker = speakers_[index];
+                if ((again && !speaker.plays_again) || !speaker.error.empty()) {
+                    continue;
+                }
+                try {
+                    streams.emplace_back(devices_.open_speaker(index), index, plan, top_hz_);
+                } catch (const std::exception& failure) {
+                    speaker.error = failure.what();
+                    std::erase_if(streams, [&](const PlayingStream& stream) {
+                        return stream.speaker() == index;
+                    });
+                }
             }
-            try {
-                live.emplace_back(devices_.open_speaker(index), index, plan, top_hz_,
-                                  devices_.now());
-            } catch (const std::exception& failure) {
-                fail(index, failure);
-            }
+            recording_.take(); // the microphone's packets meanwhile, a few at a time
         }
+        return streams;
     }
 
     // What the streams of the speakers that were played (those that played again, where

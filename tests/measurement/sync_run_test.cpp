@@ -122,13 +122,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0, 30},
                  {0, 0, 0},
                  {rounds, 0, rounds}},
-        RoomCase{"a speaker that fails part-way plays no more",
+        RoomCase{"a speaker that cannot open every stream plays none",
                  {{0.020, 1, 0}, {0.040, 1, 0, 48000, false, 2}},
                  {},
                  {"yes", "error"},
                  {0, 0},
                  {no_drift, 0},
                  {rounds, 2}},
+        RoomCase{"a speaker unplugged part-way plays no more, the other is measured",
+                 {{0.020, 1, 0}, {0.040, 1, 0, 48000, false, {}, 2.0}},
+                 {},
+                 {"yes", "error"},
+                 {0, 0},
+                 {no_drift, 0},
+                 {rounds, rounds}},
         RoomCase{"a speaker at 44.1 kHz beside one at 48 kHz",
                  {{0.020, 1, 0}, {0.060, 1, 200, 44100}},
                  {},
@@ -137,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 200},
                  {rounds, rounds}},
         RoomCase{"streams that ran dry in three rounds: that speaker alone plays again",
-                 {{0.020, 1, 0}, {0.030, 1, 0, 48000, false, {}, {1, 2, 3}}},
+                 {{0.020, 1, 0}, {0.030, 1, 0, 48000, false, {}, {}, {1, 2, 3}}},
                  {},
                  {"yes", "yes"},
                  {0, 10},
@@ -169,12 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
         return "Room" + std::to_string(room.index);
     });
 
-TEST(SyncRun, EachRoundStartsWithAnotherSpeaker) {
+// Every stream is opened before the first starts, and each round starts with another speaker.
+TEST(SyncRun, OpensEveryStreamFirstAndEachRoundStartsWithAnotherSpeaker) {
     SyntheticRoom room({{0.02}, {0.03}, {0.04}}, {});
     run(room, 3);
-    ASSERT_GE(room.opened().size(), 3u * rounds);
+    ASSERT_EQ(room.started().size(), 3u * rounds);
+    ASSERT_TRUE(room.first_started_at());
+    EXPECT_LE(room.last_opened_at(), *room.first_started_at());
     for (int round = 0; round < rounds; ++round) {
-        EXPECT_EQ(room.opened()[static_cast<std::size_t>(round) * 3],
+        EXPECT_EQ(room.started()[static_cast<std::size_t>(round) * 3],
                   static_cast<std::size_t>(round) % 3)
             << "round " << round;
     }

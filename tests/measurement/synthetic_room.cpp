@@ -18,8 +18,11 @@ struct SyntheticRoom::Stream {
     std::vector<float> written;
     double position = 0; // frames played
     bool open = true;
+    std::optional<double> stall_after; // seconds after it starts, where it stalls
+    double stall = 0;
     std::optional<double> stall_from;
     double stall_until = 0;
+    std::optional<double> unplugged_at;
     std::vector<std::pair<double, double>> track; // (room time, position) at each step
 
     // What it plays at a room time: silence before it starts and once it has ended.
@@ -48,13 +51,15 @@ namespace {
 
 class RoomOutput : public SpeakerOutput {
   public:
-    RoomOutput(std::shared_ptr<SyntheticRoom::Stream> stream, const double& now)
-        : stream_(std::move(stream)), now_(now) {}
+    RoomOutput(std::shared_ptr<SyntheticRoom::Stream> stream, SyntheticRoom& room,
+               const double& now)
+        : stream_(std::move(stream)), room_(room), now_(now) {}
     ~RoomOutput() override { stream_->open = false; }
 
     unsigned rate() const override { return stream_->rate; }
     std::size_t buffer_frames() const override { return stream_->rate; } // a second
     std::size_t queued_frames() override {
+        check();
         return stream_->written.size() - static_cast<std::size_t>(stream_->position);
     }
     void write(std::span<const float> frames) override {
@@ -63,13 +68,29 @@ class RoomOutput : public SpeakerOutput {
         }
         stream_->written.insert(stream_->written.end(), frames.begin(), frames.end());
     }
-    void start() override { stream_->track.push_back({now_, 0}); }
+    void start() override {
+        check();
+        room_.stream_started(stream_->speaker);
+        stream_->track.push_back({now_, 0});
+        if (stream_->stall_after) {
+            stream_->stall_from = now_ + *stream_->stall_after;
+            stream_->stall_until = *stream_->stall_from + stream_->stall;
+        }
+    }
     std::optional<ClockReading> read_clock() override {
         return ClockReading{stream_->position / stream_->rate, now_};
     }
 
   private:
+    void check() const {
+        if (stream_->unplugged_at && now_ >= *stream_->unplugged_at) {
+            throw ProbeError("Could not play on speaker " + std::to_string(stream_->speaker) +
+                             ": the device was unplugged.");
+        }
+    }
+
     std::shared_ptr<SyntheticRoom::Stream> stream_;
+    SyntheticRoom& room_;
     const double& now_;
 };
 
@@ -161,11 +182,20 @@ std::unique_ptr<SpeakerOutput> SyntheticRoom::open_speaker(std::size_t speaker) 
     stream->gain = setup.gain;
     stream->delay = setup.delay;
     if (std::ranges::find(setup.stalled_streams, number) != setup.stalled_streams.end()) {
-        stream->stall_from = now_ + setup.stall_after;
-        stream->stall_until = *stream->stall_from + setup.stall;
+        stream->stall_after = setup.stall_after;
+        stream->stall = setup.stall;
     }
+    stream->unplugged_at = setup.unplugged_at;
     streams_.push_back(stream);
-    return std::make_unique<RoomOutput>(stream, now_);
+    last_opened_at_ = now_;
+    return std::make_unique<RoomOutput>(stream, *this, now_);
+}
+
+void SyntheticRoom::stream_started(std::size_t speaker) {
+    started_.push_back(speaker);
+    if (!first_started_at_) {
+        first_started_at_ = now_;
+    }
 }
 
 void SyntheticRoom::wait(double seconds) {

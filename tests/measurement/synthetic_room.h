@@ -20,8 +20,9 @@ struct RoomSpeaker {
     double gain = 1;
     double ppm = 0; // how fast its clock runs
     unsigned rate = 48000;
-    bool missing = false;               // no stream opens on it
-    std::optional<int> fails_on_open{}; // the stream that fails to open (0 the first)
+    bool missing = false;                 // no stream opens on it
+    std::optional<int> fails_on_open{};   // the stream that fails to open (0 the first)
+    std::optional<double> unplugged_at{}; // from then on, its streams fail
     // Streams (0 the first opened) whose clock stops for `stall` seconds, `stall_after` seconds
     // after they start: they run dry and play the rest that much late.
     std::vector<int> stalled_streams{};
@@ -53,14 +54,19 @@ class SyntheticRoom : public SyncDevices {
     // Called at every wait with the room's time: a test stops the run from here.
     std::function<void(double)> on_wait;
 
-    // The speakers in the order their streams were opened.
+    // The speakers in the order their streams were opened, and in the order they started.
     const std::vector<std::size_t>& opened() const { return opened_; }
+    const std::vector<std::size_t>& started() const { return started_; }
+    // When the last stream was opened, and when the first started.
+    double last_opened_at() const { return last_opened_at_; }
+    std::optional<double> first_started_at() const { return first_started_at_; }
     // Streams open now, and the last time a stream played a frame.
     std::size_t streams_open() const;
     double last_played() const { return last_played_; }
 
     struct Stream;
     class Microphone;
+    void stream_started(std::size_t speaker);
 
   private:
     void advance(double to);
@@ -70,6 +76,9 @@ class SyntheticRoom : public SyncDevices {
     std::vector<std::shared_ptr<Stream>> streams_; // every stream opened, ended ones included
     std::vector<int> opened_on_;                   // streams opened on each speaker
     std::vector<std::size_t> opened_;
+    std::vector<std::size_t> started_;
+    double last_opened_at_ = 0;
+    std::optional<double> first_started_at_;
     std::unique_ptr<Microphone> microphone_;
     double now_ = 0;
     double last_played_ = 0;
