@@ -8,8 +8,11 @@
 #     talvor_checker.exe against the floor: until the window is visible, until its first paint
 #     is done (WaitForInputIdle), peak working set;
 #   - talvor-report.exe --help against a minimal console program: until it ends, peak working
-#     set; with --against OLD_REPORT_EXE also a whole run of talvor-report.exe against that one.
+#     set; with --against OLD_REPORT_EXE also a whole run of talvor-report.exe against that one;
+#   - with --against-checker OLD_CHECKER_EXE, talvor_checker.exe against that one (another
+#     build, such as an older commit's), to find what a change costs.
 #   bench/startup.sh [PAIRS] [--load] [--control] [--against OLD_REPORT_EXE]
+#                    [--against-checker OLD_CHECKER_EXE]
 # default 120 pairs (about 12 minutes in all); --load keeps one core busy meanwhile; --control
 # first times the bare window against itself, which shows how far from 1.00 the ratios stray on
 # this machine by chance.
@@ -19,12 +22,17 @@ pairs=120
 load=
 control=
 against=
+against_checker=
 while [ $# -gt 0 ]; do
     case "$1" in
     --load) load=1 ;;
     --control) control=1 ;;
     --against)
         against=$(realpath "$2")
+        shift
+        ;;
+    --against-checker)
+        against_checker=$(realpath "$2")
         shift
         ;;
     *) pairs=$1 ;;
@@ -55,6 +63,11 @@ report=$(windows_path "$build/src/talvor-report.exe")
 if [ -n "$control" ]; then
     echo "== control: the bare window against itself"
     timer "$pairs" "$bare" "$bare"
+    echo
+fi
+if [ -n "$against_checker" ]; then
+    echo "== talvor_checker.exe (program) against $against_checker (baseline)"
+    timer "$pairs" "$(windows_path "$against_checker")" "$checker"
     echo
 fi
 echo "== the floor (program) against a bare window (baseline)"

@@ -38,12 +38,17 @@ echo "== the analysis"
 wine "$build/bench/sync_analysis.exe" 10 | tee "$work/analysis.txt"
 
 
-# measure SPEAKER...: one whole measurement's wall time in ms; its table is left in $work/out.
+# measure [--json] SPEAKER...: one whole measurement's wall time in ms; its table (or its JSON)
+# is left in $work/out.
 measure() {
-    local list begin end
+    local list begin end json=()
+    if [ "$1" = --json ]; then
+        json=(--json)
+        shift
+    fi
     list=$(IFS=,; echo "$*")
     begin=$(date +%s%N)
-    wine "$build/src/talvor-report.exe" --measure-sync --speakers "$list" >"$work/out" 2>/dev/null || true
+    wine "$build/src/talvor-report.exe" --measure-sync "${json[@]}" --speakers "$list" >"$work/out" 2>/dev/null || true
     end=$(date +%s%N)
     echo $(((end - begin) / 1000000))
 }
@@ -91,18 +96,20 @@ for blocks in 1 5; do
     for run in $(seq "$runs"); do
         # A new room each time: a drifting speaker's delay moves from its first sound on.
         tests/wine/room.sh start "$room" $([ "$blocks" = 5 ] && echo --coarse) "${room_speakers[@]}"
-        measure "Desk Speakers" "Kitchen" "Bluetooth Speaker" >/dev/null
+        measure --json "Desk Speakers" "Kitchen" "Bluetooth Speaker" >/dev/null
         tests/wine/room.sh stop "$room"
-        # "-" where the table gives no figure, or none against the desk speakers' (a flagged row
-        # puts the others against another speaker).
-        figures=$(awk -F '  +' '
-            function figure(v) { gsub(/\+/, "", v); return v ~ /^-?[0-9.]+$/ ? v : "-" }
-            { sub(/\r$/, "") }
-            $1 == "Desk Speakers" { desk = $2 == "yes"; desk_clock = figure($7) != "-" }
-            $1 == "Kitchen" { k = $2 == "yes" ? figure($3) : "-"; kd = figure($7) }
-            $1 == "Bluetooth Speaker" { b = $2 == "yes" ? figure($3) : "-"; bd = figure($7) }
-            END { if (!desk) { k = b = "-" } if (!desk_clock) { kd = bd = "-" }
-                  print (k == "" ? "-" : k), (b == "" ? "-" : b), (kd == "" ? "-" : kd), (bd == "" ? "-" : bd) }' "$work/out")
+        # From the JSON: "-" where a speaker has no figure, or none against the desk speakers'
+        # (without them the others are told against another speaker).
+        figures=$(jq -r '
+            ([.sync.speakers[]? | {(.name): .}] | add // {}) as $by
+            | ($by["Desk Speakers"].status == "measured") as $desk
+            | ($by["Desk Speakers"].drift_ppm != null) as $clock
+            | [(if $desk then $by["Kitchen"].offset_ms else null end),
+               (if $desk then $by["Bluetooth Speaker"].offset_ms else null end),
+               (if $clock then $by["Kitchen"].drift_ppm else null end),
+               (if $clock then $by["Bluetooth Speaker"].drift_ppm else null end)]
+            | map(if . == null then "-" else tostring end) | join(" ")' "$work/out" 2>/dev/null ||
+            echo "- - - -")
         echo "run $run: Kitchen, Bluetooth Speaker: offsets and drifts $figures"
         echo "$figures" >>"$work/figures"
     done

@@ -21,7 +21,7 @@ packages=(
     wine wine64
     pulseaudio pulseaudio-utils ladspa-sdk
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
-    zip unzip osslsigncode openssl
+    zip unzip osslsigncode openssl jq
 )
 
 missing=()
