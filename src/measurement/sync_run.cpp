@@ -230,10 +230,21 @@ class SyncRun {
     // recorded before the first sound.
     void play(const std::vector<ScheduledStream>& schedule, double listen_seconds, bool again,
               std::size_t* quiet) {
-        // Every stream is opened and filled before the first one starts: opening one may hold
-        // up the system's audio for a moment (Wine holds every stream's lock meanwhile, a
-        // Bluetooth speaker wakes slowly), and a stream that plays then would fall behind.
-        std::vector<PlayingStream> streams = open_streams(schedule, again);
+        // Streams are opened and filled ahead of their rounds, as many rounds ahead as
+        // max_open_streams allows, so that a round's streams only start on time: opening one
+        // may hold up the streams that play (Wine holds every stream's lock meanwhile, a
+        // Bluetooth speaker wakes slowly), and a stream that plays then falls behind. A round
+        // not opened by its time is opened then.
+        std::vector<PlayingStream> streams;
+        std::size_t unopened = 0; // the first round whose streams are not open
+        const auto open_ahead = [&](double now) {
+            while (unopened < schedule.size() && !stopped() &&
+                   (unopened == 0 || schedule[unopened].starts_at <= now ||
+                    streams.size() + speakers_.size() <= max_open_streams)) {
+                open_round(schedule[unopened++], again, streams);
+            }
+        };
+        open_ahead(0);
         // Until when the streams that ended can be heard, on the time stamps' clock.
         std::optional<double> heard_until;
         const double began = devices_.now();
@@ -250,6 +261,7 @@ class SyncRun {
                 return; // every stream ends as `streams` goes
             }
             const double now = devices_.now() - began;
+            open_ahead(now);
             recording_.take();
             if (quiet != nullptr && now < stream_lead_seconds * 0.8) {
                 *quiet = recording_.timeline().samples().size(); // still before the first sound
@@ -285,7 +297,7 @@ class SyncRun {
                 report(played_before_ + now, false);
                 reported = now;
             }
-            if (streams.empty() && now >= end &&
+            if (streams.empty() && unopened == schedule.size() && now >= end &&
                 (!heard_until || recording_.timeline().reaches(*heard_until) ||
                  now >= end + late_wait_seconds)) {
                 return;
@@ -299,33 +311,28 @@ class SyncRun {
         return *std::ranges::find(schedule, stream.round(), &ScheduledStream::round);
     }
 
-    // Every round's stream on every speaker that plays, in the order they start. The later a
-    // stream starts in its round, the later its sounds are heard against its clock (about
-    // 0.8 ms a place under Wine): each round begins with another speaker, so that every
-    // speaker's median takes the same places. A speaker that cannot open one plays no more.
-    std::vector<PlayingStream> open_streams(const std::vector<ScheduledStream>& schedule,
-                                            bool again) {
-        std::vector<PlayingStream> streams;
-        for (const ScheduledStream& plan : schedule) {
-            const auto first = static_cast<std::size_t>(plan.round);
-            for (std::size_t place = 0; place < speakers_.size() && !stopped(); ++place) {
-                const std::size_t index = (first + place) % speakers_.size();
-                SpeakerRun& speaker = speakers_[index];
-                if ((again && !speaker.plays_again) || !speaker.error.empty()) {
-                    continue;
-                }
-                try {
-                    streams.emplace_back(devices_.open_speaker(index), index, plan, top_hz_);
-                } catch (const std::exception& failure) {
-                    speaker.error = failure.what();
-                    std::erase_if(streams, [&](const PlayingStream& stream) {
-                        return stream.speaker() == index;
-                    });
-                }
+    // A round's stream on every speaker that plays, in the order they start. The later a stream
+    // starts in its round, the later its sounds are heard against its clock (about 0.8 ms a
+    // place under Wine): each round begins with another speaker, so that every speaker's median
+    // takes the same places. A speaker that cannot open one plays no more.
+    void open_round(const ScheduledStream& plan, bool again, std::vector<PlayingStream>& streams) {
+        const auto first = static_cast<std::size_t>(plan.round);
+        for (std::size_t place = 0; place < speakers_.size() && !stopped(); ++place) {
+            const std::size_t index = (first + place) % speakers_.size();
+            SpeakerRun& speaker = speakers_[index];
+            if ((again && !speaker.plays_again) || !speaker.error.empty()) {
+                continue;
             }
-            recording_.take(); // the microphone's packets meanwhile, a few at a time
+            try {
+                streams.emplace_back(devices_.open_speaker(index), index, plan, top_hz_);
+            } catch (const std::exception& failure) {
+                speaker.error = failure.what();
+                std::erase_if(streams, [&](const PlayingStream& stream) {
+                    return stream.speaker() == index;
+                });
+            }
         }
-        return streams;
+        recording_.take(); // the microphone's packets meanwhile, a few at a time
     }
 
     // What the streams of the speakers that were played (those that played again, where

@@ -19,6 +19,10 @@ inline constexpr double run_step_seconds = 0.001;
 inline constexpr int steps_between_top_ups = 5;
 // A stream whose clock has not reached its end this long after it should have is ended.
 inline constexpr double overrun_seconds = 1.0;
+// Streams open at once, at most, where more rounds could be opened ahead: under Wine every open
+// stream, started or not, has a thread of its own that wakes every period, and 72 of them (12
+// speakers' six rounds) held every stream's clock 0.2-1.2 s behind.
+inline constexpr std::size_t max_open_streams = 24;
 // How often the caller hears how far the run is.
 inline constexpr double progress_interval_seconds = 0.1;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <ostream>
@@ -187,6 +188,25 @@ TEST(SyncRun, OpensEveryStreamFirstAndEachRoundStartsWithAnotherSpeaker) {
         EXPECT_EQ(room.started()[static_cast<std::size_t>(round) * 3],
                   static_cast<std::size_t>(round) % 3)
             << "round " << round;
+    }
+}
+
+// With many speakers, rounds are opened ahead only as far as the streams open at once allow.
+TEST(SyncRun, KeepsTheStreamsOpenAtOnceWithinTheirLimit) {
+    std::vector<RoomSpeaker> speakers;
+    for (int i = 0; i < 6; ++i) {
+        speakers.push_back({0.02 + 0.01 * i});
+    }
+    SyntheticRoom room(speakers, {});
+    std::size_t most = 0;
+    room.on_wait = [&](double) {
+        most = std::max(most, room.streams_open());
+    };
+    const SyncMeasurement measured = run(room, speakers.size()).measurement;
+    EXPECT_LE(most, max_open_streams);
+    EXPECT_GT(most, speakers.size()) << "a round opened ahead";
+    for (const SpeakerMeasurement& speaker : measured.speakers) {
+        EXPECT_TRUE(speaker.heard()) << speaker.speaker.name << ": " << status_of(speaker);
     }
 }
 
