@@ -86,36 +86,38 @@ SpeakerStatus speaker_status(const SpeakerMeasurement& speaker) {
     return speaker.timing.heard ? SpeakerStatus::measured : SpeakerStatus::not_heard;
 }
 
-std::string_view status_word(SpeakerStatus status) {
+namespace {
+
+// A status as the table shows it in a word, and as the JSON names it.
+struct StatusNames {
+    std::string_view word;
+    std::string_view key;
+};
+
+StatusNames names_of(SpeakerStatus status) {
     switch (status) {
     case SpeakerStatus::measured:
-        return "yes";
+        return {"yes", "measured"};
     case SpeakerStatus::not_heard:
-        return "no";
+        return {"no", "not_heard"};
     case SpeakerStatus::unsure:
-        return "unsure";
+        return {"unsure", "unsure"};
     case SpeakerStatus::disturbed:
-        return "disturbed";
+        return {"disturbed", "disturbed"};
     case SpeakerStatus::failed:
-        return "error";
+        return {"error", "failed"};
     }
-    return "error";
+    return {"error", "failed"};
+}
+
+} // namespace
+
+std::string_view status_word(SpeakerStatus status) {
+    return names_of(status).word;
 }
 
 std::string_view status_key(SpeakerStatus status) {
-    switch (status) {
-    case SpeakerStatus::measured:
-        return "measured";
-    case SpeakerStatus::not_heard:
-        return "not_heard";
-    case SpeakerStatus::unsure:
-        return "unsure";
-    case SpeakerStatus::disturbed:
-        return "disturbed";
-    case SpeakerStatus::failed:
-        return "failed";
-    }
-    return "failed";
+    return names_of(status).key;
 }
 
 std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {

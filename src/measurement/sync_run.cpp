@@ -48,7 +48,7 @@ class PlayingStream {
   public:
     PlayingStream(std::unique_ptr<SpeakerOutput> output, std::size_t speaker,
                   const ScheduledStream& plan, double top_hz)
-        : output_(std::move(output)), lead_(plan.sounds_at.front()),
+        : output_(std::move(output)), starts_at_(plan.starts_at), lead_(plan.sounds_at.front()),
           sounds_end_(plan.sounds_at.back() + test_signal_seconds), length_(plan.length) {
         const unsigned rate = output_->rate();
         played_.speaker = speaker;
@@ -68,7 +68,8 @@ class PlayingStream {
     }
 
     std::size_t speaker() const { return played_.speaker; }
-    int round() const { return played_.round; }
+    // When it starts, in seconds from its schedule's start.
+    double starts_at() const { return starts_at_; }
     bool started() const { return started_.has_value(); }
 
     void start(double now) {
@@ -134,6 +135,7 @@ class PlayingStream {
     std::vector<float> chunk_;
     std::size_t written_ = 0;
     bool ran_dry_ = false;
+    double starts_at_;
     double lead_;
     double sounds_end_;
     double length_;
@@ -250,12 +252,6 @@ class SyncRun {
         const double began = devices_.now();
         double reported = -progress_interval_seconds;
         const double end = schedule_seconds(schedule, listen_seconds);
-        const auto fail = [&](std::size_t speaker, const std::exception& failure) {
-            speakers_[speaker].error = failure.what();
-            std::erase_if(streams, [&](const PlayingStream& stream) {
-                return stream.speaker() == speaker; // its other streams end with it
-            });
-        };
         for (;;) {
             if (stopped()) {
                 return; // every stream ends as `streams` goes
@@ -270,7 +266,7 @@ class SyncRun {
                 PlayingStream& stream = streams[i];
                 try {
                     if (!stream.started()) {
-                        if (schedule_of(schedule, stream).starts_at > now) {
+                        if (stream.starts_at() > now) {
                             ++i;
                             continue;
                         }
@@ -288,7 +284,7 @@ class SyncRun {
                         continue;
                     }
                 } catch (const std::exception& failure) {
-                    fail(stream.speaker(), failure);
+                    fail(stream.speaker(), failure, streams);
                     continue;
                 }
                 ++i;
@@ -306,11 +302,6 @@ class SyncRun {
         }
     }
 
-    static const ScheduledStream& schedule_of(const std::vector<ScheduledStream>& schedule,
-                                              const PlayingStream& stream) {
-        return *std::ranges::find(schedule, stream.round(), &ScheduledStream::round);
-    }
-
     // A round's stream on every speaker that plays, in the order they start. The later a stream
     // starts in its round, the later its sounds are heard against its clock (about 0.8 ms a
     // place under Wine): each round begins with another speaker, so that every speaker's median
@@ -326,13 +317,18 @@ class SyncRun {
             try {
                 streams.emplace_back(devices_.open_speaker(index), index, plan, top_hz_);
             } catch (const std::exception& failure) {
-                speaker.error = failure.what();
-                std::erase_if(streams, [&](const PlayingStream& stream) {
-                    return stream.speaker() == index;
-                });
+                fail(index, failure, streams);
             }
         }
         recording_.take(); // the microphone's packets meanwhile, a few at a time
+    }
+
+    // A speaker that failed plays no more: its other streams end with it.
+    void fail(std::size_t speaker, const std::exception& failure,
+              std::vector<PlayingStream>& streams) {
+        speakers_[speaker].error = failure.what();
+        std::erase_if(streams,
+                      [&](const PlayingStream& stream) { return stream.speaker() == speaker; });
     }
 
     // What the streams of the speakers that were played (those that played again, where

@@ -228,12 +228,8 @@ void SyntheticRoom::advance(double to) {
             playing -= std::max(0.0, std::min(to, stream->stall_until) -
                                          std::max(now_, *stream->stall_from));
         }
-        const double before = stream->position;
         stream->position = std::min(stream->position + playing * stream->frames_per_second,
                                     static_cast<double>(stream->written.size()));
-        if (stream->position > before) {
-            last_played_ = to;
-        }
         stream->track.push_back({to, stream->position});
     }
     now_ = to;

@@ -60,9 +60,8 @@ class SyntheticRoom : public SyncDevices {
     // When the last stream was opened, and when the first started.
     double last_opened_at() const { return last_opened_at_; }
     std::optional<double> first_started_at() const { return first_started_at_; }
-    // Streams open now, and the last time a stream played a frame.
+    // Streams open now.
     std::size_t streams_open() const;
-    double last_played() const { return last_played_; }
 
     struct Stream;
     class Microphone;
@@ -81,7 +80,6 @@ class SyntheticRoom : public SyncDevices {
     std::optional<double> first_started_at_;
     std::unique_ptr<Microphone> microphone_;
     double now_ = 0;
-    double last_played_ = 0;
 };
 
 } // namespace diagnostics
