@@ -168,9 +168,12 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
                 }
             }
             if (placed.size() >= min_drift_sounds) {
-                hearing.drift = clock_drift(placed, stream.rate, microphone_rate);
+                const ClockDrift drift = clock_drift(placed, stream.rate, microphone_rate);
+                if (!hearing.drift.ppm) {
+                    hearing.drift = drift;
+                }
                 // A sound moved within the stream: the first one may have moved too.
-                round.disturbed = round.disturbed || hearing.drift.jumped;
+                round.disturbed = round.disturbed || drift.jumped;
             }
         }
         hearing.rounds.push_back(round);
@@ -181,6 +184,12 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
 std::size_t undisturbed_rounds(const SpeakerHearing& hearing) {
     return static_cast<std::size_t>(std::ranges::count_if(
         hearing.rounds, [](const RoundHeard& round) { return !round.disturbed; }));
+}
+
+bool drift_lost(const SpeakerHearing& hearing) {
+    return !hearing.drift.ppm && std::ranges::any_of(hearing.rounds, [](const RoundHeard& round) {
+        return round.delay_ms.has_value();
+    });
 }
 
 double listen_again_seconds(std::span<const SpeakerHearing* const> hearings) {

@@ -49,7 +49,9 @@ struct RoundHeard {
 
 struct SpeakerHearing {
     std::vector<RoundHeard> rounds;
-    ClockDrift drift; // from the sounds of the stream that carries several
+    // From the first stream of several sounds that tells it: a stream held up between its
+    // sounds tells none, and the drift sounds are played again.
+    ClockDrift drift;
 };
 
 // Looks for every sound of one speaker's streams in the recording.
@@ -58,6 +60,9 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
 
 // The rounds that nothing disturbed.
 std::size_t undisturbed_rounds(const SpeakerHearing& hearing);
+
+// Heard, but with no drift figure: its drift sounds were held up or lost.
+bool drift_lost(const SpeakerHearing& hearing);
 
 // How long to listen after each sound of rounds played again for these speakers: as long as
 // the latest of them was heard in any round, and a little more (a stream's start moves its

@@ -171,7 +171,7 @@ class SyncRun {
         if (callbacks_.announce) {
             callbacks_.announce();
         }
-        const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds);
+        const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds, true);
         total_seconds_ = schedule_seconds(schedule);
         std::size_t quiet = 0;
         play(schedule, hearing_range_seconds, false, &quiet);
@@ -204,21 +204,27 @@ class SyncRun {
         }
     }
 
-    // Rounds that something disturbed are played again, once, for the speakers that lack them;
-    // only as long as they were heard: seconds off a measurement that already took long.
+    // Rounds that something disturbed are played again, once, for the speakers that lack them,
+    // and the drift sounds for those that lost them; only as long as they were heard: seconds
+    // off a measurement that already took long.
     void replay_disturbed() {
         std::vector<const SpeakerHearing*> replayed;
+        bool with_drift = false;
         for (SpeakerRun& speaker : speakers_) {
+            const bool lost_drift = drift_lost(speaker.hearing);
             speaker.plays_again =
-                speaker.error.empty() && undisturbed_rounds(speaker.hearing) < rounds_needed;
+                speaker.error.empty() &&
+                (undisturbed_rounds(speaker.hearing) < rounds_needed || lost_drift);
             if (speaker.plays_again) {
                 replayed.push_back(&speaker.hearing);
+                with_drift = with_drift || lost_drift;
             }
         }
         if (replayed.empty() || stopped()) {
             return;
         }
-        const std::vector<ScheduledStream> schedule = sync_schedule(sync_rounds, extra_rounds);
+        const std::vector<ScheduledStream> schedule =
+            sync_schedule(sync_rounds, extra_rounds, with_drift);
         const double listen = listen_again_seconds(replayed);
         played_before_ = total_seconds_;
         total_seconds_ += schedule_seconds(schedule, listen);
@@ -236,13 +242,22 @@ class SyncRun {
         // max_open_streams allows, so that a round's streams only start on time: opening one
         // may hold up the streams that play (Wine holds every stream's lock meanwhile, a
         // Bluetooth speaker wakes slowly), and a stream that plays then falls behind. A round
-        // not opened by its time is opened then.
+        // not opened by its time is opened then. Nothing is opened while the drift sounds play:
+        // a stream held up between two of them moves the later ones, which leaves the speaker
+        // without a drift figure (held up twice, every speaker's drift was lost); a round due
+        // meanwhile starts once they have played.
         std::vector<PlayingStream> streams;
         std::size_t unopened = 0; // the first round whose streams are not open
+        const std::optional<DriftSpan> drift = drift_span(schedule);
+        const auto drift_playing = [&](double now) {
+            return drift && now > drift->begins - drift_guard_seconds &&
+                   now < drift->ends + drift_guard_seconds;
+        };
         const auto open_ahead = [&](double now) {
             while (unopened < schedule.size() && !stopped() &&
-                   (unopened == 0 || schedule[unopened].starts_at <= now ||
-                    streams.size() + speakers_.size() <= max_open_streams)) {
+                   (unopened == 0 || (!drift_playing(now) &&
+                                      (streams.size() + speakers_.size() <= max_open_streams ||
+                                       schedule[unopened].starts_at <= now)))) {
                 open_round(schedule[unopened++], again, streams);
             }
         };

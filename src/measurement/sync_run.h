@@ -23,6 +23,9 @@ inline constexpr double overrun_seconds = 1.0;
 // stream, started or not, has a thread of its own that wakes every period, and 72 of them (12
 // speakers' six rounds) held every stream's clock 0.2-1.2 s behind.
 inline constexpr std::size_t max_open_streams = 24;
+// Nothing is opened from this long before the first drift sound to this long after the last:
+// a stream's clock falls behind by up to a tenth of a second or so, and its sounds with it.
+inline constexpr double drift_guard_seconds = 0.25;
 // How often the caller hears how far the run is.
 inline constexpr double progress_interval_seconds = 0.1;
 

@@ -6,13 +6,13 @@
 
 namespace diagnostics {
 
-std::vector<ScheduledStream> sync_schedule(int first, int count) {
+std::vector<ScheduledStream> sync_schedule(int first, int count, bool with_drift) {
     std::vector<ScheduledStream> schedule;
     for (int round = first; round < first + count; ++round) {
         ScheduledStream stream;
         stream.round = round;
         stream.starts_at = (round - first) * round_interval_seconds;
-        const int sounds = round == 0 ? drift_sounds : 1;
+        const int sounds = with_drift && round == first ? drift_sounds : 1;
         for (int sound = 0; sound < sounds; ++sound) {
             stream.sounds_at.push_back(stream_lead_seconds + sound * drift_interval_seconds);
         }
@@ -20,6 +20,16 @@ std::vector<ScheduledStream> sync_schedule(int first, int count) {
         schedule.push_back(std::move(stream));
     }
     return schedule;
+}
+
+std::optional<DriftSpan> drift_span(const std::vector<ScheduledStream>& schedule) {
+    for (const ScheduledStream& stream : schedule) {
+        if (stream.sounds_at.size() > 1) {
+            return DriftSpan{stream.starts_at + stream.sounds_at.front(),
+                             stream.starts_at + stream.sounds_at.back() + test_signal_seconds};
+        }
+    }
+    return std::nullopt;
 }
 
 double schedule_seconds(const std::vector<ScheduledStream>& schedule, double listen_seconds) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // When the measurement plays what. Every speaker plays at once, each its own test sounds, in
@@ -41,8 +42,17 @@ struct ScheduledStream {
     double length = 0; // the stream's whole length, tail included
 };
 
-// Rounds `first` to `first + count - 1`; the schedule's round 0 carries the drift sounds.
-std::vector<ScheduledStream> sync_schedule(int first, int count);
+// Rounds `first` to `first + count - 1`; its first round carries the drift sounds where
+// `with_drift`.
+std::vector<ScheduledStream> sync_schedule(int first, int count, bool with_drift);
+
+// When a schedule's drift sounds play (the first begins, the last ends), in seconds from its
+// start; none where it has none.
+struct DriftSpan {
+    double begins = 0;
+    double ends = 0;
+};
+std::optional<DriftSpan> drift_span(const std::vector<ScheduledStream>& schedule);
 
 // How long after the schedule's start the last sound may still be heard, where each sound is
 // listened for `listen_seconds` after it began to play.

@@ -46,7 +46,7 @@ Measured measure(const Room& room) {
     std::vector<float> recording(static_cast<std::size_t>(8.5 * rate), 0.0f);
     std::vector<std::pair<std::size_t, std::size_t>> lost;  // samples the recording lost
     std::vector<std::pair<std::size_t, std::size_t>> burst; // handed over late
-    for (const ScheduledStream& plan : sync_schedule(0, sync_rounds)) {
+    for (const ScheduledStream& plan : sync_schedule(0, sync_rounds, true)) {
         PlayedStream stream;
         stream.round = plan.round;
         stream.rate = rate;

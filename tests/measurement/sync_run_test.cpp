@@ -158,13 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 25},
                  {0, 0},
                  {rounds, rounds}},
-        // The drift sounds lie where the rounds' sounds do: the drift is lost with them.
-        RoomCase{"packets lost under three rounds' sounds: every speaker plays again",
-                 {{0.020, 1, 0}, {0.045, 1, 0}},
+        // The drift sounds lie where the rounds' sounds do: lost with them, they are played
+        // again with the extra rounds.
+        RoomCase{"packets lost under three rounds' sounds: every speaker plays again, drift too",
+                 {{0.020, 1, 0}, {0.045, 1, -300}},
                  {.lost_at = {2.45, 3.15, 3.85}},
                  {"yes", "yes"},
                  {0, 25},
-                 {no_drift, no_drift},
+                 {0, -300},
                  {replayed, replayed}},
         RoomCase{"a speaker 3.5 s late is not heard, and holds nothing up",
                  {{0.020, 1, 0}, {3.5, 1, 0}},
@@ -183,7 +184,7 @@ TEST(SyncRun, OpensEveryStreamFirstAndEachRoundStartsWithAnotherSpeaker) {
     run(room, 3);
     ASSERT_EQ(room.started().size(), 3u * rounds);
     ASSERT_TRUE(room.first_started_at());
-    EXPECT_LE(room.last_opened_at(), *room.first_started_at());
+    EXPECT_LE(room.opened_at().back(), *room.first_started_at());
     for (int round = 0; round < rounds; ++round) {
         EXPECT_EQ(room.started()[static_cast<std::size_t>(round) * 3],
                   static_cast<std::size_t>(round) % 3)
@@ -205,6 +206,13 @@ TEST(SyncRun, KeepsTheStreamsOpenAtOnceWithinTheirLimit) {
     const SyncMeasurement measured = run(room, speakers.size()).measurement;
     EXPECT_LE(most, max_open_streams);
     EXPECT_GT(most, speakers.size()) << "a round opened ahead";
+    // Opening a stream holds up those that play: never between two drift sounds.
+    const std::optional<DriftSpan> drift = drift_span(sync_schedule(0, rounds, true));
+    ASSERT_TRUE(drift);
+    for (const double at : room.opened_at()) {
+        EXPECT_FALSE(at > drift->begins && at < drift->ends)
+            << "a stream opened at " << at << " s, while the drift sounds played";
+    }
     for (const SpeakerMeasurement& speaker : measured.speakers) {
         EXPECT_TRUE(speaker.heard()) << speaker.speaker.name << ": " << status_of(speaker);
     }
@@ -214,7 +222,7 @@ TEST(SyncRun, ReportsHowFarItIsThenAnalysing) {
     SyntheticRoom room({{0.02}, {0.05}}, {});
     const RunResult result = run(room, 2);
     ASSERT_GE(result.progress.size(), 20u);
-    const double total = schedule_seconds(sync_schedule(0, sync_rounds));
+    const double total = schedule_seconds(sync_schedule(0, sync_rounds, true));
     for (std::size_t i = 1; i < result.progress.size(); ++i) {
         const SyncProgress& before = result.progress[i - 1];
         const SyncProgress& now = result.progress[i];

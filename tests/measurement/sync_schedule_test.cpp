@@ -12,7 +12,7 @@ namespace {
 // Every stream plays a second of silence first, the first round carries the drift sounds, and
 // the whole schedule leaves each sound its hearing range.
 TEST(SyncSchedule, RoundsOverlapAndEachSoundIsHeardOut) {
-    const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds);
+    const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds, true);
     ASSERT_EQ(schedule.size(), static_cast<std::size_t>(sync_rounds));
     for (const ScheduledStream& stream : schedule) {
         EXPECT_GE(stream.sounds_at.front(), 1.0) << "round " << stream.round;
@@ -29,11 +29,22 @@ TEST(SyncSchedule, RoundsOverlapAndEachSoundIsHeardOut) {
                          hearing_range_seconds);
     EXPECT_LE(schedule_seconds(schedule), 8.0) << "the measurement stays short";
 
-    const std::vector<ScheduledStream> extra = sync_schedule(sync_rounds, extra_rounds);
-    ASSERT_EQ(extra.size(), static_cast<std::size_t>(extra_rounds));
-    EXPECT_EQ(extra[0].round, sync_rounds);
-    EXPECT_DOUBLE_EQ(extra[0].starts_at, 0.0) << "extra rounds start at once";
-    EXPECT_EQ(extra[0].sounds_at.size(), 1u);
+    const std::optional<DriftSpan> drift = drift_span(schedule);
+    ASSERT_TRUE(drift);
+    EXPECT_DOUBLE_EQ(drift->begins, schedule[0].sounds_at.front());
+    EXPECT_DOUBLE_EQ(drift->ends, schedule[0].sounds_at.back() + test_signal_seconds);
+
+    // Extra rounds, with the drift sounds again for a speaker that lost them, or without.
+    for (const bool with_drift : {false, true}) {
+        const std::vector<ScheduledStream> extra =
+            sync_schedule(sync_rounds, extra_rounds, with_drift);
+        ASSERT_EQ(extra.size(), static_cast<std::size_t>(extra_rounds));
+        EXPECT_EQ(extra[0].round, sync_rounds);
+        EXPECT_DOUBLE_EQ(extra[0].starts_at, 0.0) << "extra rounds start at once";
+        EXPECT_EQ(extra[0].sounds_at.size(), with_drift ? std::size_t{drift_sounds} : 1u);
+        EXPECT_EQ(extra[1].sounds_at.size(), 1u);
+        EXPECT_EQ(drift_span(extra).has_value(), with_drift);
+    }
 }
 
 // No two sounds of one measurement share a code: one speaker's sound is never taken for
@@ -42,7 +53,7 @@ TEST(SyncSchedule, EverySoundHasItsOwnCode) {
     std::set<std::uint32_t> codes;
     std::size_t sounds = 0;
     for (std::size_t speaker = 0; speaker < 51; ++speaker) {
-        for (const ScheduledStream& stream : sync_schedule(0, sync_rounds + extra_rounds)) {
+        for (const ScheduledStream& stream : sync_schedule(0, sync_rounds + extra_rounds, true)) {
             for (std::size_t sound = 0; sound < stream.sounds_at.size(); ++sound) {
                 codes.insert(sound_code(speaker, stream.round, sound));
                 ++sounds;

@@ -187,7 +187,7 @@ std::unique_ptr<SpeakerOutput> SyntheticRoom::open_speaker(std::size_t speaker) 
     }
     stream->unplugged_at = setup.unplugged_at;
     streams_.push_back(stream);
-    last_opened_at_ = now_;
+    opened_at_.push_back(now_);
     return std::make_unique<RoomOutput>(stream, *this, now_);
 }
 

@@ -57,8 +57,8 @@ class SyntheticRoom : public SyncDevices {
     // The speakers in the order their streams were opened, and in the order they started.
     const std::vector<std::size_t>& opened() const { return opened_; }
     const std::vector<std::size_t>& started() const { return started_; }
-    // When the last stream was opened, and when the first started.
-    double last_opened_at() const { return last_opened_at_; }
+    // When each stream was opened, in order; when the first started.
+    const std::vector<double>& opened_at() const { return opened_at_; }
     std::optional<double> first_started_at() const { return first_started_at_; }
     // Streams open now.
     std::size_t streams_open() const;
@@ -76,7 +76,7 @@ class SyntheticRoom : public SyncDevices {
     std::vector<int> opened_on_;                   // streams opened on each speaker
     std::vector<std::size_t> opened_;
     std::vector<std::size_t> started_;
-    double last_opened_at_ = 0;
+    std::vector<double> opened_at_;
     std::optional<double> first_started_at_;
     std::unique_ptr<Microphone> microphone_;
     double now_ = 0;

@@ -41,12 +41,22 @@ measure_once() {
     err=$(cat "$work/err")
 }
 
-# measure ARGUMENT...: measure_once, and where it found a speaker disturbed, once more, as its
-# user would, since it asks to be: a slow machine holds Wine's streams up now and then. Every
-# check is of the last.
+# asks_to_measure_again: whether the last measurement asks its user to measure again: a speaker
+# disturbed, or a heard speaker's drift lost (in the table or the JSON).
+asks_to_measure_again() {
+    grep -Eq '  disturbed  |"status": "disturbed"|were disturbed\); measure again' <<<"$out" ||
+        { [ "${out:0:1}" = "{" ] && jq -e '[.sync.speakers[]? |
+            select(.status == "measured" and .drift_ppm == null)] | length > 0' \
+            >/dev/null 2>&1 <<<"$out"; }
+}
+
+# measure ARGUMENT...: measure_once, and where it asks to be measured again, once more, as its
+# user would. The machine itself holds Wine's streams up now and then: this one's hypervisor
+# takes both cores from it for tens of ms at a time (a measurement with 4 s of 'steal' time
+# underflowed Wine's streams a hundred times). Every check is of the last.
 measure() {
     measure_once "$@"
-    if grep -Eq '  disturbed  |"disturbed": true' <<<"$out"; then
+    if asks_to_measure_again; then
         echo "note: measured again, as it asked: $*"
         measure_once "$@"
     fi
@@ -197,9 +207,8 @@ check_match "nothing heard: no distance to tell" \
 "$here/room.sh" stop "$room"
 
 # A speaker unplugged during the run: its own error, and the others still measured. It goes a
-# second after the microphone begins to record, while the first round plays.
-"$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Attic@50"
-attic=$(in_room pactl list short modules | awk '/Attic/ { print $1 }')
+# second after the microphone begins to record, while the first round plays. Where the others
+# were disturbed, the run asks to be measured again, and is, with Attic plugged in again.
 # A client's recording: the microphone's own link to the room has no client.
 recording() { [ -n "$(in_room pactl list short source-outputs | awk '$3 != "-"')" ]; }
 unplug_when_recording() {
@@ -207,10 +216,20 @@ unplug_when_recording() {
     sleep 1
     in_room pactl unload-module "$attic"
 }
-unplug_when_recording &
-unplugging=$!
-measure_once --measure-sync --speakers "Desk Speakers,Kitchen,Attic"
-wait "$unplugging"
+measure_unplugging() {
+    "$here/room.sh" start "$room" "Desk Speakers@20" "Kitchen@95" "Attic@50"
+    attic=$(in_room pactl list short modules | awk '/Attic/ { print $1 }')
+    unplug_when_recording &
+    unplugging=$!
+    measure_once --measure-sync --speakers "Desk Speakers,Kitchen,Attic"
+    wait "$unplugging"
+}
+measure_unplugging
+if asks_to_measure_again; then
+    echo "note: measured again, as it asked: unplugged"
+    "$here/room.sh" stop "$room"
+    measure_unplugging
+fi
 check "unplugged: exit status" 1 "$status"
 check_match "unplugged: its own error" \
     '^Could not play on "Attic": The device (was unplugged|could not be opened)' "$(column Attic 3)"
