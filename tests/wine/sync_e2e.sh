@@ -55,11 +55,12 @@ measure_once() {
 }
 
 # asks_to_measure_again: whether the last measurement asks its user to measure again: a speaker
-# disturbed, or a heard speaker's drift lost (in the table or the JSON).
+# disturbed, or two speakers measured or more and fewer than two of their clocks (the table says
+# so; the JSON gives the figures).
 asks_to_measure_again() {
     grep -Eq '  disturbed  |"status": "disturbed"|were disturbed\); measure again' <<<"$out" ||
-        { [ "${out:0:1}" = "{" ] && jq -e '[.sync.speakers[]? |
-            select(.status == "measured" and .drift_ppm == null)] | length > 0' \
+        { [ "${out:0:1}" = "{" ] && jq -e '[.sync.speakers[]? | select(.status == "measured")] |
+            length >= 2 and (map(select(.drift_ppm != null)) | length) < 2' \
             >/dev/null 2>&1 <<<"$out"; }
 }
 
