@@ -242,10 +242,12 @@ class SyncRun {
         // max_open_streams allows, so that a round's streams only start on time: opening one
         // may hold up the streams that play (Wine holds every stream's lock meanwhile, a
         // Bluetooth speaker wakes slowly), and a stream that plays then falls behind. A round
-        // not opened by its time is opened then. Nothing is opened while the drift sounds play:
+        // not opened by its time is opened then, beyond the limit, and the next such round a
+        // round's interval later at the soonest. Nothing is opened while the drift sounds play:
         // a stream held up between two of them moves the later ones, which leaves the speaker
-        // without a drift figure (held up twice, every speaker's drift was lost); a round due
-        // meanwhile starts once they have played.
+        // without a drift figure (held up twice, every speaker's drift was lost); the rounds due
+        // meanwhile start once they have played, one a round's interval after the other, so
+        // that they are not all open at once.
         std::vector<PlayingStream> streams;
         std::size_t unopened = 0; // the first round whose streams are not open
         const std::optional<DriftSpan> drift = drift_span(schedule);
@@ -253,11 +255,21 @@ class SyncRun {
             return drift && now > drift->begins - drift_guard_seconds &&
                    now < drift->ends + drift_guard_seconds;
         };
+        std::optional<double> over_limit_at; // when a round was last opened beyond the limit
         const auto open_ahead = [&](double now) {
-            while (unopened < schedule.size() && !stopped() &&
-                   (unopened == 0 || (!drift_playing(now) &&
-                                      (streams.size() + speakers_.size() <= max_open_streams ||
-                                       schedule[unopened].starts_at <= now)))) {
+            while (unopened < schedule.size() && !stopped()) {
+                if (unopened > 0) {
+                    const bool fits = streams.size() + speakers_.size() <= max_open_streams;
+                    const bool due =
+                        schedule[unopened].starts_at <= now &&
+                        (!over_limit_at || now >= *over_limit_at + round_interval_seconds);
+                    if (drift_playing(now) || (!fits && !due)) {
+                        return;
+                    }
+                    if (!fits) {
+                        over_limit_at = now;
+                    }
+                }
                 open_round(schedule[unopened++], again, streams);
             }
         };

@@ -192,10 +192,12 @@ TEST(SyncRun, OpensEveryStreamFirstAndEachRoundStartsWithAnotherSpeaker) {
     }
 }
 
-// With many speakers, rounds are opened ahead only as far as the streams open at once allow.
+// With many speakers, rounds are opened ahead only as far as the streams open at once allow; a
+// round due beyond the limit opens on its own, never between two drift sounds. Nine speakers:
+// two rounds fit ahead, and the four due while the drift sounds play wait for them.
 TEST(SyncRun, KeepsTheStreamsOpenAtOnceWithinTheirLimit) {
     std::vector<RoomSpeaker> speakers;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 9; ++i) {
         speakers.push_back({0.02 + 0.01 * i});
     }
     SyntheticRoom room(speakers, {});
@@ -204,10 +206,21 @@ TEST(SyncRun, KeepsTheStreamsOpenAtOnceWithinTheirLimit) {
         most = std::max(most, room.streams_open());
     };
     const SyncMeasurement measured = run(room, speakers.size()).measurement;
-    EXPECT_LE(most, max_open_streams);
+    // Beyond the limit, no more than the schedule itself plays at once: rounds that waited are
+    // not opened together.
+    const std::vector<ScheduledStream> schedule = sync_schedule(0, rounds, true);
+    std::size_t overlapping = 0; // the most rounds that play at once
+    for (const ScheduledStream& round : schedule) {
+        overlapping = std::max(
+            overlapping, static_cast<std::size_t>(std::ranges::count_if(schedule, [&](auto& other) {
+                return other.starts_at <= round.starts_at &&
+                       round.starts_at < other.starts_at + other.length;
+            })));
+    }
+    EXPECT_LE(most, std::max(max_open_streams, overlapping * speakers.size()));
     EXPECT_GT(most, speakers.size()) << "a round opened ahead";
     // Opening a stream holds up those that play: never between two drift sounds.
-    const std::optional<DriftSpan> drift = drift_span(sync_schedule(0, rounds, true));
+    const std::optional<DriftSpan> drift = drift_span(schedule);
     ASSERT_TRUE(drift);
     for (const double at : room.opened_at()) {
         EXPECT_FALSE(at > drift->begins && at < drift->ends)
