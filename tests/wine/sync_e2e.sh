@@ -37,8 +37,9 @@ wait_for() {
 # Wine's streams underflow meanwhile (a measurement from which the host took 4.4 s had every
 # speaker disturbed, 107 underflows).
 stolen_ticks() { awk '$1 == "cpu" { print $9 }' /proc/stat; }
-# More taken during a measurement than this (a tenth of it, roughly) makes the machine a busy one:
-# what could not be measured then is flagged, which the checks accept, as with both cores busy.
+# More taken during a measurement than this (a second: a tenth of one core over its 10 s or so)
+# makes the machine a busy one: what could not be measured then is flagged, which the checks
+# accept, as with both cores busy.
 stolen_limit=100
 
 # measure_once ARGUMENT...: runs the report in the current room; leaves out, err, status and
