@@ -192,7 +192,13 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
             places = lay_out_at(dpi_, available_height(monitor, dpi_));
         }
         darken_title_bar();
-        load_icons();
+        // At the system's DPI the class's icons, which the title bar and the task switcher
+        // show where a window has none of its own, have the sizes asked for. Setting them
+        // again costs the first paint milliseconds under Wine, which converts each icon for
+        // the X window.
+        if (dpi_ != system_dpi) {
+            load_icons();
+        }
         // Each widget is created in its place, so nothing moves before the window shows.
         create_widgets(places);
         apply_looks(places);

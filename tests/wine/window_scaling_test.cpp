@@ -253,6 +253,14 @@ int icon_width(HICON icon) {
     return colour.bmWidth;
 }
 
+// The icon the title bar and the task switcher show: the window's own, or else its class's.
+HICON shown_icon(HWND window, WPARAM which) {
+    const auto own = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, which, 0));
+    return own != nullptr ? own
+                          : reinterpret_cast<HICON>(GetClassLongPtrW(
+                                window, which == ICON_BIG ? GCLP_HICON : GCLP_HICONSM));
+}
+
 // The title bar and the task switcher show the icon at the sizes that the window's DPI asks for,
 // and again after the window moves to a monitor of another scaling.
 TEST_F(WindowScaling, IconsHaveTheSizesOfTheWindowsDpi) {
@@ -265,11 +273,12 @@ TEST_F(WindowScaling, IconsHaveTheSizesOfTheWindowsDpi) {
                          reinterpret_cast<LPARAM>(&suggested));
             pump();
         }
-        const auto big = reinterpret_cast<HICON>(SendMessageW(window(), WM_GETICON, ICON_BIG, 0));
-        const auto small =
-            reinterpret_cast<HICON>(SendMessageW(window(), WM_GETICON, ICON_SMALL, 0));
-        EXPECT_EQ(icon_width(big), GetSystemMetricsForDpi(SM_CXICON, dpi)) << dpi << " DPI";
-        EXPECT_EQ(icon_width(small), GetSystemMetricsForDpi(SM_CXSMICON, dpi)) << dpi << " DPI";
+        EXPECT_EQ(icon_width(shown_icon(window(), ICON_BIG)),
+                  GetSystemMetricsForDpi(SM_CXICON, dpi))
+            << dpi << " DPI";
+        EXPECT_EQ(icon_width(shown_icon(window(), ICON_SMALL)),
+                  GetSystemMetricsForDpi(SM_CXSMICON, dpi))
+            << dpi << " DPI";
     }
 }
 
