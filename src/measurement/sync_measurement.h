@@ -28,6 +28,16 @@ struct SyncEndpoints {
     std::optional<AudioEndpointName> default_capture;
 };
 
+// The volume that Windows keeps for a whole device (its volume keys and Sound settings), as read
+// before the first sound; the measurement never changes it.
+struct DeviceVolume {
+    bool muted = false;
+    double level = 1.0; // 0 to 1, as the volume slider's 0 to 100
+};
+
+// Whether nothing can be heard of a device at that volume: muted, or at 0 on the slider.
+bool silenced(const DeviceVolume& volume);
+
 // A speaker heard with a lower confidence than this gets no figure: something nearly as strong
 // as its sound came before it, or its direct sound was far weaker than an echo.
 inline constexpr double trusted_confidence = 0.5;
@@ -43,6 +53,8 @@ struct SpeakerMeasurement {
     // How fast its clock runs against the microphone's, in ppm; none where its sounds were not
     // all heard on one clock.
     std::optional<double> clock_ppm{};
+    // Its device's volume in Windows, where it could be read.
+    std::optional<DeviceVolume> volume{};
 
     // Beside the others: how much later than the earliest speaker it is heard, the delay that
     // brings it together with the latest, and how fast its clock runs against the earliest
@@ -62,6 +74,8 @@ struct SpeakerMeasurement {
 
 struct SyncMeasurement {
     AudioEndpointName microphone;
+    // The microphone's volume in Windows, where it could be read.
+    std::optional<DeviceVolume> microphone_volume;
     std::vector<SpeakerMeasurement> speakers;
     // How far the earliest and the latest speaker lie apart; none where nobody was heard.
     std::optional<double> spread_ms;
@@ -139,9 +153,9 @@ inline constexpr const char* too_noisy_hint =
 inline constexpr double too_noisy_dbfs = -45.0;
 
 // What is said under the table where no speaker was heard although some could be measured: why
-// that may be. Empty where a speaker was heard (its figure unsure or disturbed included), or
-// where every one has its own error.
-std::string_view sync_hint(const SyncMeasurement& measurement);
+// that may be (a microphone muted in Windows first). Empty where a speaker was heard (its figure
+// unsure or disturbed included), or where every one has its own error.
+std::string sync_hint(const SyncMeasurement& measurement);
 
 // Why a capture device cannot be the measurement's microphone, or nothing where it can. A
 // Bluetooth headset's microphone (enumerated by BTHENUM, BTHHFENUM or BTHLEDEVICE) switches the

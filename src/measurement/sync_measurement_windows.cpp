@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <audioclient.h>
 #include <audiopolicy.h>
+#include <endpointvolume.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 #include <wrl/client.h>
@@ -120,7 +121,10 @@ class Stream {
         if (use == Use::listening) {
             ask_for_raw_sound(device);
         }
-        const DWORD flags = ready != nullptr ? AUDCLNT_STREAMFLAGS_EVENTCALLBACK : 0;
+        // Windows would otherwise remember the sessions' volume and mute in the volume mixer
+        // for every later measurement.
+        const DWORD flags = AUDCLNT_STREAMFLAGS_NOPERSIST |
+                            (ready != nullptr ? AUDCLNT_STREAMFLAGS_EVENTCALLBACK : 0);
         check_audio(
             client_->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, stream_buffer, 0, format, nullptr),
             what);
@@ -128,9 +132,7 @@ class Stream {
             check_audio(client_->SetEventHandle(ready), what);
             event_driven_ = true;
         }
-        if (use == Use::listening) {
-            keep_others_loud();
-        }
+        opt_out_of_ducking();
     }
     ~Stream() { stop(); }
     Stream(const Stream&) = delete;
@@ -188,9 +190,10 @@ class Stream {
                value.value().vt == VT_BOOL && value.value().boolVal != VARIANT_FALSE;
     }
 
-    // Windows lowers other programs' sound while a communications stream records: this one is
-    // no call, and the test sounds must play at the level they always do.
-    void keep_others_loud() {
+    // Where the microphone is the default communications device, Windows lowers (or mutes) other
+    // sound once it records, as for a call. Each of the measurement's sessions opts out, those of
+    // the test sounds first of all, which must play at the level they always do.
+    void opt_out_of_ducking() {
         ComPtr<IAudioSessionControl> session;
         ComPtr<IAudioSessionControl2> session2;
         if (SUCCEEDED(client_->GetService(IID_PPV_ARGS(&session))) &&
@@ -205,6 +208,18 @@ class Stream {
     bool event_driven_ = false;
     bool started_ = false;
 };
+
+// A device's own volume in Windows, read and left as it is; none where it cannot be read.
+std::optional<DeviceVolume> device_volume(IMMDevice* device) {
+    ComPtr<IAudioEndpointVolume> volume;
+    BOOL muted = FALSE;
+    float level = 0;
+    if (FAILED(device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr, &volume)) ||
+        FAILED(volume->GetMute(&muted)) || FAILED(volume->GetMasterVolumeLevelScalar(&level))) {
+        return std::nullopt;
+    }
+    return DeviceVolume{muted != FALSE, level};
+}
 
 ComPtr<IMMDevice> device_by_id(IMMDeviceEnumerator* enumerator, const AudioEndpointName& endpoint,
                                const std::string& role) {
@@ -435,6 +450,7 @@ class WindowsDevices : public SyncDevices {
             device.failure = "Could not play on \"" + speaker.name + "\"";
             try {
                 device.device = device_by_id(session.enumerator(), speaker, "speaker");
+                device.volume = device_volume(device.device.Get());
             } catch (const std::exception& failure) {
                 device.missing = failure.what();
             }
@@ -443,6 +459,11 @@ class WindowsDevices : public SyncDevices {
     }
 
     MicrophoneInput& microphone() override { return microphone_; }
+
+    // The speaker's volume in Windows, as it was before the first sound.
+    std::optional<DeviceVolume> volume(std::size_t speaker) const {
+        return speakers_.at(speaker).volume;
+    }
 
     std::unique_ptr<SpeakerOutput> open_speaker(std::size_t speaker) override {
         const Speaker& device = speakers_.at(speaker);
@@ -477,6 +498,7 @@ class WindowsDevices : public SyncDevices {
         ComPtr<IMMDevice> device;
         std::string failure; // how its failures begin
         std::string missing; // why it has no device
+        std::optional<DeviceVolume> volume;
     };
     std::vector<Speaker> speakers_;
     MicrophoneThread microphone_;
@@ -546,13 +568,21 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     // Two measurements at once would each hear the other's sounds.
     const win32::UniqueHandle only_one = claim_the_speakers();
     const AudioSession session; // before every COM object, which it outlives
-    refuse_unfit_microphone(device_by_id(session.enumerator(), microphone, "microphone").Get(),
-                            microphone);
+    const ComPtr<IMMDevice> microphone_device =
+        device_by_id(session.enumerator(), microphone, "microphone");
+    refuse_unfit_microphone(microphone_device.Get(), microphone);
+    const std::optional<DeviceVolume> microphone_volume = device_volume(microphone_device.Get());
     // A microphone that cannot record fails the whole measurement, before any sound.
     WindowsDevices devices(session, speakers, microphone);
     // The thread that keeps the speakers' buffers filled and reads their clocks.
     const win32::ProAudioThread pro_audio;
-    return run_sync(devices, speakers, microphone, callbacks);
+    SyncMeasurement measurement = run_sync(devices, speakers, microphone, callbacks);
+    // A device muted or at 0 in Windows tells why it was not heard.
+    measurement.microphone_volume = microphone_volume;
+    for (std::size_t speaker = 0; speaker < measurement.speakers.size(); ++speaker) {
+        measurement.speakers[speaker].volume = devices.volume(speaker);
+    }
+    return measurement;
 }
 
 } // namespace diagnostics

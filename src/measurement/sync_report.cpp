@@ -38,6 +38,31 @@ std::string whole_seconds(double seconds) {
     return std::to_string(static_cast<long>(std::lround(seconds)));
 }
 
+int volume_percent(double level) {
+    return static_cast<int>(std::lround(std::clamp(level, 0.0, 1.0) * 100.0));
+}
+
+// Below this on the volume slider, a speaker not heard may simply be too quiet.
+constexpr int low_volume_percent = 50;
+
+// Why a speaker was not heard, where Windows' own volume for it tells, and what to check.
+std::string not_heard_reason(const SpeakerMeasurement& speaker) {
+    const std::string not_heard =
+        "not heard within " + whole_seconds(hearing_range_seconds) + " s of its sound; ";
+    if (speaker.volume) {
+        if (speaker.volume->muted) {
+            return not_heard + "it is muted in Windows: unmute it (the volume mixer, or Settings "
+                               "> System > Sound) and measure again";
+        }
+        const int percent = volume_percent(speaker.volume->level);
+        if (percent < low_volume_percent) {
+            return not_heard + "its volume in Windows is " + std::to_string(percent) +
+                   " %: turn it up and measure again";
+        }
+    }
+    return not_heard + "check that it is on, unmuted and turned up";
+}
+
 std::string shown(const std::optional<double>& value) {
     return value ? milliseconds(*value) : std::string("-");
 }
@@ -72,6 +97,10 @@ constexpr FigureColumn figure_columns[] = {
 };
 
 } // namespace
+
+bool silenced(const DeviceVolume& volume) {
+    return volume.muted || volume_percent(volume.level) == 0;
+}
 
 SpeakerStatus speaker_status(const SpeakerMeasurement& speaker) {
     if (!speaker.error.empty()) {
@@ -125,8 +154,7 @@ std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {
     case SpeakerStatus::measured:
         return std::nullopt;
     case SpeakerStatus::not_heard:
-        return "not heard within " + whole_seconds(hearing_range_seconds) +
-               " s of its sound; check that it is on, unmuted and turned up";
+        return not_heard_reason(speaker);
     case SpeakerStatus::unsure:
         return "confidence " + confidence(speaker.timing.confidence) +
                ", too low for a figure; measure again, nearer to it or in a quieter room";
@@ -211,8 +239,8 @@ std::string sync_table(const SyncMeasurement& measurement) {
                 ". The offsets and the delays to add leave them out.\n";
     }
     text += drift_summary(measurement);
-    if (const std::string_view hint = sync_hint(measurement); !hint.empty()) {
-        text += std::string(hint) + "\n";
+    if (const std::string hint = sync_hint(measurement); !hint.empty()) {
+        text += hint + "\n";
     }
     return text;
 }
@@ -286,7 +314,7 @@ std::string drift_summary(const SyncMeasurement& measurement) {
            time + "." + not_measured + "\n";
 }
 
-std::string_view sync_hint(const SyncMeasurement& measurement) {
+std::string sync_hint(const SyncMeasurement& measurement) {
     const auto& speakers = measurement.speakers;
     // Some speaker's sound was looked for undisturbed: heard or not, its status is certain.
     const bool measured = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
@@ -299,6 +327,13 @@ std::string_view sync_hint(const SyncMeasurement& measurement) {
     });
     if (!measured || any_heard) {
         return {};
+    }
+    if (const std::optional<DeviceVolume>& volume = measurement.microphone_volume;
+        volume && silenced(*volume)) {
+        return "No speaker was heard: the microphone " + quoted_name(measurement.microphone.name) +
+               (volume->muted ? " is muted in Windows. Unmute it"
+                              : " has its volume at 0 in Windows. Turn it up") +
+               " (Settings > System > Sound, Input) and measure again.";
     }
     const bool noisy =
         measurement.room_level_dbfs && *measurement.room_level_dbfs >= too_noisy_dbfs;

@@ -197,6 +197,62 @@ TEST(SyncTable, NobodyHeard) {
     }
 }
 
+// A device muted or turned down in Windows is the likely reason it was not heard, and the user is
+// told so instead of being sent to the cables; a speaker heard needs no reason, whatever its
+// volume.
+TEST(SyncTable, WindowsVolumeExplainsWhatWasNotHeard) {
+    const std::string not_heard = "not heard within 3 s of its sound; ";
+    const struct {
+        const char* what;
+        bool heard;
+        std::optional<DeviceVolume> volume;
+        std::optional<std::string> reason;
+    } speakers[] = {
+        {"muted", false, DeviceVolume{true, 0.8},
+         not_heard + "it is muted in Windows: unmute it (the volume mixer, or Settings > System > "
+                     "Sound) and measure again"},
+        {"at 0", false, DeviceVolume{false, 0.004},
+         not_heard + "its volume in Windows is 0 %: turn it up and measure again"},
+        {"turned down", false, DeviceVolume{false, 0.3},
+         not_heard + "its volume in Windows is 30 %: turn it up and measure again"},
+        {"turned up", false, DeviceVolume{false, 0.8},
+         not_heard + "check that it is on, unmuted and turned up"},
+        {"volume unknown", false, std::nullopt,
+         not_heard + "check that it is on, unmuted and turned up"},
+        {"heard, though turned down", true, DeviceVolume{false, 0.1}, std::nullopt},
+    };
+    for (const auto& c : speakers) {
+        SpeakerMeasurement speaker = c.heard ? heard("Kitchen", 20.0) : unheard("Kitchen");
+        speaker.volume = c.volume;
+        EXPECT_EQ(speaker_reason(speaker), c.reason) << c.what;
+    }
+
+    const struct {
+        const char* what;
+        std::optional<DeviceVolume> volume;
+        bool speaker_heard;
+        std::string hint;
+    } microphones[] = {
+        {"muted", DeviceVolume{true, 1.0}, false,
+         "No speaker was heard: the microphone \"Room Microphone\" is muted in Windows. Unmute it "
+         "(Settings > System > Sound, Input) and measure again."},
+        {"at 0", DeviceVolume{false, 0.0}, false,
+         "No speaker was heard: the microphone \"Room Microphone\" has its volume at 0 in "
+         "Windows. Turn it up (Settings > System > Sound, Input) and measure again."},
+        {"turned up", DeviceVolume{false, 0.4}, false, nothing_heard_hint},
+        {"muted, yet a speaker heard", DeviceVolume{true, 1.0}, true, ""},
+    };
+    for (const auto& c : microphones) {
+        SyncMeasurement m =
+            measured({c.speaker_heard ? heard("Kitchen", 20.0) : unheard("Kitchen")});
+        m.microphone_volume = c.volume;
+        EXPECT_EQ(sync_hint(m), c.hint) << c.what;
+        if (!c.hint.empty()) {
+            EXPECT_EQ(last_line(sync_table(m)), c.hint) << c.what << ": the table ends with it";
+        }
+    }
+}
+
 // Offsets from the earliest, delays to the latest, and each clock against the earliest speaker
 // whose clock was measured (the microphone's own drops out); a speaker not heard has none.
 TEST(PlanSync, EachSpeakerBesideTheOthers) {
