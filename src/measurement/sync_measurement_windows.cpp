@@ -23,6 +23,7 @@
 #include "measurement/sync_run.h"
 #include "measurement/sync_streams.h"
 #include "win32/com.h"
+#include "win32/failure.h"
 #include "win32/owners.h"
 #include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
@@ -520,23 +521,42 @@ void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microph
     }
 }
 
-// A mutex that one measurement on the PC holds, in every session (the speakers are the PC's),
-// or in this one where the global namespace is closed to the user. Throws where another
-// measurement holds it.
+// The lock that one measurement on the PC holds, seen from every session and at every integrity
+// level: the speakers are the PC's. Everyone may see it (SYNCHRONIZE, all that is asked for
+// here, which the system grants a process of lower integrity too) and nobody may do more with
+// it: take it, release it or change who may see it.
+constexpr const wchar_t* lock_name = L"Global\\TalvorProDiagnostic.SyncMeasurement";
+constexpr const wchar_t* lock_security = L"D:P(A;;0x00100000;;;WD)";
+
+// Claims the lock. Throws where another measurement holds it, or something else holds its name,
+// or it cannot be taken at all: never measures unguarded.
 win32::UniqueHandle claim_the_speakers() {
-    for (const wchar_t* name : {L"Global\\TalvorProDiagnostic.SyncMeasurement",
-                                L"Local\\TalvorProDiagnostic.SyncMeasurement"}) {
-        win32::UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name));
-        if (!mutex) {
-            continue; // no access to that namespace
-        }
-        if (GetLastError() == ERROR_ALREADY_EXISTS) {
-            throw ProbeError("Another sync measurement is running on this PC; each would hear the "
-                             "other's test sounds. Measure again once it has finished.");
-        }
-        return mutex;
+    const win32::LocalMemory descriptor = win32::security_descriptor(lock_security);
+    if (!descriptor) {
+        throw ProbeError(win32::describe_last_error("Could not describe the measurement's lock"));
     }
-    return {}; // nowhere to tell others: measured all the same
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    win32::UniqueHandle lock(CreateMutexExW(&attributes, lock_name, 0, SYNCHRONIZE));
+    const DWORD error = GetLastError();
+    if (lock && error != ERROR_ALREADY_EXISTS) {
+        return lock;
+    }
+    if (lock) {
+        throw ProbeError("Another sync measurement is running on this PC; each would hear the "
+                         "other's test sounds. Measure again once it has finished.");
+    }
+    // Denied: a lock that this user may not see (another user's measurement, or an elevated
+    // one's made before it was explicit), or a name taken by another kind of object.
+    const win32::UniqueHandle existing(OpenMutexW(SYNCHRONIZE, FALSE, lock_name));
+    const bool name_taken = existing || GetLastError() != ERROR_FILE_NOT_FOUND;
+    if (error == ERROR_INVALID_HANDLE || (error == ERROR_ACCESS_DENIED && name_taken)) {
+        throw ProbeError("Another sync measurement is running on this PC (as another user, or "
+                         "as administrator), or another program holds the lock that "
+                         "measurements share. Measure again once it has finished.");
+    }
+    SetLastError(error);
+    throw ProbeError(win32::describe_last_error("Could not take the lock that keeps two "
+                                                "measurements from playing at once"));
 }
 
 std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints) {

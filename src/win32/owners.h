@@ -26,6 +26,15 @@ struct ModuleTraits {
 };
 using Module = UniqueOwner<ModuleTraits>;
 
+// Memory that a system function allocated with LocalAlloc for its caller to free.
+struct LocalMemoryTraits {
+    using Resource = void*;
+    static void* none() { return nullptr; }
+    static bool owns(void* memory) { return memory != nullptr; }
+    static void release(void* memory) { LocalFree(memory); }
+};
+using LocalMemory = UniqueOwner<LocalMemoryTraits>;
+
 // A GDI object: font, brush or pen.
 template <typename Handle> struct GdiObjectTraits {
     using Resource = Handle;

@@ -34,7 +34,9 @@ const NtdllFunctions& ntdll() {
 const Advapi32Functions& advapi32() {
     static const Module library = try_load_system_library(L"advapi32.dll");
     static const Advapi32Functions functions{
-        module_function<decltype(Advapi32Functions::reg_get_value)>(library.get(), "RegGetValueW")};
+        module_function<decltype(Advapi32Functions::reg_get_value)>(library.get(), "RegGetValueW"),
+        module_function<decltype(Advapi32Functions::security_descriptor_from_text)>(
+            library.get(), "ConvertStringSecurityDescriptorToSecurityDescriptorW")};
     return functions;
 }
 
@@ -133,6 +135,19 @@ ProAudioThread::~ProAudioThread() {
     if (task_ != nullptr) {
         avrt().revert_mm_thread_characteristics(task_);
     }
+}
+
+LocalMemory security_descriptor(const wchar_t* sddl) {
+    const auto convert = advapi32().security_descriptor_from_text;
+    if (convert == nullptr) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return {};
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!convert(sddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+        return {};
+    }
+    return LocalMemory(descriptor);
 }
 
 HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DWORD size) {

@@ -3,9 +3,12 @@
 #include <windows.h>
 #include <objbase.h>
 #include <propidl.h>
+#include <sddl.h>
 #include <usp10.h>
 
 #include <optional>
+
+#include "win32/owners.h"
 
 // Every function that the programs look up at run time, in one table a DLL. Each DLL is loaded
 // from the system directory on first use, never by bare name, so that a run that needs none of
@@ -32,6 +35,7 @@ const NtdllFunctions& ntdll();
 // advapi32.dll: the registry, for the version where the record is missing.
 struct Advapi32Functions {
     decltype(&RegGetValueW) reg_get_value;
+    decltype(&ConvertStringSecurityDescriptorToSecurityDescriptorW) security_descriptor_from_text;
 };
 const Advapi32Functions& advapi32();
 
@@ -109,6 +113,10 @@ RECT window_frame(DWORD style, DWORD ex_style, UINT dpi);
 
 // A system metric (an icon's size, say) at a DPI, or at the system's DPI.
 int system_metric_for_dpi(int metric, UINT dpi);
+
+// The security descriptor that an SDDL text spells; none where the text is wrong or the system
+// cannot convert it (GetLastError says why).
+LocalMemory security_descriptor(const wchar_t* sddl);
 
 // DwmSetWindowAttribute; E_NOTIMPL without it.
 HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DWORD size);

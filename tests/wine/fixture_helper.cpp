@@ -9,6 +9,12 @@
 //   fixture_helper press SECONDS  clicks the button of the window that shows with the mouse,
 //                                where the window has put it, waits for the run's outcome,
 //                                moves the pointer off the window and prints the status line
+//   fixture_helper hold-lock KIND PIDFILE
+//                                takes the name of the measurements' shared lock first, writes
+//                                its process ID to PIDFILE and holds the name until PIDFILE is
+//                                deleted (or 60 s have passed). KIND: "denied", a
+//                                mutex that no one else may open (as another user's measurement
+//                                is); "event", an object of another kind
 //   fixture_helper client-area   prints where the window's client area lies in the window, in
 //                                pixels: WIDTHxHEIGHT+LEFT+TOP (ImageMagick's geometry)
 
@@ -171,6 +177,33 @@ int click(const char* exe) {
     return write_all(utf8(status) + "\n") ? static_cast<int>(exit_status) : 1;
 }
 
+int hold_lock(const char* kind, const char* pid_file) {
+    constexpr const wchar_t* name = L"Global\\TalvorProDiagnostic.SyncMeasurement";
+    HANDLE held = nullptr;
+    if (std::strcmp(kind, "denied") == 0) {
+        // A DACL without entries: no access for anyone but through the handle made here.
+        SECURITY_DESCRIPTOR descriptor{};
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        ACL acl{};
+        InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE);
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
+        held = CreateMutexW(&attributes, TRUE, name);
+    } else if (std::strcmp(kind, "event") == 0) {
+        held = CreateEventW(nullptr, TRUE, FALSE, name);
+    }
+    if (held == nullptr) {
+        return 1;
+    }
+    write_pid(pid_file);
+    for (int waited = 0; waited < 60000 && GetFileAttributesA(pid_file) != INVALID_FILE_ATTRIBUTES;
+         waited += 50) {
+        Sleep(50);
+    }
+    CloseHandle(held);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +227,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "press") == 0) {
         return press(std::atoi(argv[2]));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "hold-lock") == 0) {
+        return hold_lock(argv[2], argv[3]);
     }
     if (argc == 2 && std::strcmp(argv[1], "client-area") == 0) {
         return client_area();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # talvor-report.exe end to end under Wine: standard output, standard error and exit status as a
 # user sees them, with fixture powershell.cmd scripts and the test's PulseAudio daemon.
-#   report_e2e.sh REPORT_EXE
+#   report_e2e.sh REPORT_EXE FIXTURE_HELPER_EXE
 set -u
 report_exe=$1
+fixture_helper=$2
 wine_run="$(dirname "$0")/wine-run"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -168,6 +169,29 @@ for option in --help --version --bogus; do
 done
 check "a run loads ole32 for the audio survey" "ole32.dll" \
     "$(libraries_loaded | grep -x 'ole32\.dll')"
+
+# The lock that keeps two measurements from playing at once, held where this user may not see it
+# (another user's measurement, or an elevated one) or its name taken by another kind of object:
+# refused as a measurement running, before any sound; never measured unguarded. (Wine lets every
+# process open the mutex that Windows would deny, so there it is simply a measurement running.)
+arguments=(--measure-sync)
+for kind in denied event; do
+    holder_pid=$work/holder-$kind.pid
+    unbuffered_wine "$fixture_helper" hold-lock "$kind" "$(windows_path "$holder_pid")" \
+        >/dev/null 2>&1 &
+    holder=$!
+    if wait_until 20 test -s "$holder_pid"; then
+        run good
+        check "the lock held ($kind): exit status" 1 "$status"
+        check_match "the lock held ($kind): why" \
+            '^The measurement failed: Another sync measurement is running on this PC[ ;]' "$err"
+    else
+        failed=$((failed + 1))
+        echo "FAILED: the lock held ($kind): the helper did not take its name"
+    fi
+    rm -f "$holder_pid" # the helper lets go and ends
+    wait "$holder"
+done
 
 echo "report end to end: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
