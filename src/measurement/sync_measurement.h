@@ -149,6 +149,11 @@ inline constexpr const char* nothing_heard_hint =
 inline constexpr const char* too_noisy_hint =
     "No speaker was heard over the noise in the room. Measure again when it is quieter, or with "
     "the microphone closer to the speakers.";
+// What the user hears where Windows keeps the microphone from desktop programs.
+inline constexpr const char* microphone_privacy_hint =
+    "Windows does not let desktop apps use the microphone. Turn on \"Microphone access\" and "
+    "\"Let desktop apps access your microphone\" in Settings > Privacy & security > Microphone "
+    "(on Windows 10: Settings > Privacy > Microphone), then measure again.";
 // A room this loud before the first sound (RMS) drowns the test sound at a microphone.
 inline constexpr double too_noisy_dbfs = -45.0;
 

@@ -114,7 +114,8 @@ class Stream {
     // Where `ready` is given, the device signals it as each packet is ready.
     Stream(IMMDevice* device, const std::string& what, Use use = Use::playing,
            HANDLE ready = nullptr) {
-        check_audio(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what);
+        check_opened(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what,
+                     use);
         WAVEFORMATEX* format = nullptr;
         check_audio(client_->GetMixFormat(&format), what);
         format_ = CoTaskMemory<WAVEFORMATEX>(format);
@@ -126,9 +127,9 @@ class Stream {
         // for every later measurement.
         const DWORD flags = AUDCLNT_STREAMFLAGS_NOPERSIST |
                             (ready != nullptr ? AUDCLNT_STREAMFLAGS_EVENTCALLBACK : 0);
-        check_audio(
+        check_opened(
             client_->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, stream_buffer, 0, format, nullptr),
-            what);
+            what, use);
         if (ready != nullptr) {
             check_audio(client_->SetEventHandle(ready), what);
             event_driven_ = true;
@@ -157,6 +158,15 @@ class Stream {
     unsigned rate() const { return format_.get()->nSamplesPerSec; }
 
   private:
+    // A microphone that Windows' privacy settings keep from desktop apps is refused with
+    // E_ACCESSDENIED, which says nothing of where to allow it.
+    static void check_opened(HRESULT result, const std::string& what, Use use) {
+        if (result == E_ACCESSDENIED && use == Use::listening) {
+            throw ProbeError(microphone_privacy_hint);
+        }
+        check_audio(result, what);
+    }
+
     // The microphone's sound as it arrives, where the device can give it: without the noise
     // suppression, echo cancelling and automatic gain of communications processing, which
     // would smear or cut the test sound. Not every system or device offers it; then the
