@@ -167,6 +167,11 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
                    "measure again.\n");
         return 1;
     }
+    if (names.empty()) {
+        write_text(STD_ERROR_HANDLE,
+                   for_terminal(diagnostics::hands_free_left_out(endpoints.outputs),
+                                LineFeeds::keep));
+    }
     if (setup.speakers.empty()) {
         write_text(STD_ERROR_HANDLE, "No active output device was found to measure. Plug in or "
                                      "turn on a speaker (Settings > System > Sound, Output), then "

@@ -19,7 +19,13 @@ namespace diagnostics {
 struct AudioEndpointName {
     std::string id;
     std::string name;
+    // A Bluetooth headset's hands-free (call) output: opening it switches the headset from its
+    // music sound to a call's, 8 or 16 kHz, for as long as it plays.
+    bool hands_free = false;
 };
+
+// Whether a device that this enumerator lists is a Bluetooth headset's hands-free profile.
+bool hands_free_enumerator(const std::optional<std::string>& enumerator);
 
 // The active endpoints that a measurement can use, named as the system names them.
 struct SyncEndpoints {
@@ -97,11 +103,15 @@ void plan_sync(SyncMeasurement& measurement);
 inline constexpr double audible_apart_ms = 10;
 
 // The endpoints named in `names` (each one with that name; without regard to case where none
-// has it exactly as given), or all of them where none is named; nullopt for a name that none
-// of them has. Chooses the speakers and the microphone.
+// has it exactly as given), or, where none is named, all of them but the hands-free outputs;
+// nullopt for a name that none of them has. Chooses the speakers and the microphone.
 std::optional<std::vector<AudioEndpointName>>
 endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names);
+
+// The line that names the hands-free outputs left out where no speaker was named, and why;
+// empty where there are none.
+std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs);
 
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,
 // spread of the rounds, confidence, delay to add, clock drift, or why it could not be

@@ -519,14 +519,19 @@ class WindowsDevices : public SyncDevices {
         CreateWaitableTimerExW(nullptr, nullptr, high_resolution, TIMER_ALL_ACCESS)};
 };
 
-// Throws, before any sound, where the microphone cannot serve (microphone_refusal).
-void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
+// Who lists a device (BTHENUM, USB, HDAUDIO...), where its properties say.
+std::optional<std::string> enumerator_of(IMMDevice* device) {
     ComPtr<IPropertyStore> properties;
     if (FAILED(device->OpenPropertyStore(STGM_READ, &properties))) {
-        return;
+        return std::nullopt;
     }
+    return enumerator_name(properties.Get());
+}
+
+// Throws, before any sound, where the microphone cannot serve (microphone_refusal).
+void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
     if (const std::optional<std::string> refusal =
-            microphone_refusal(microphone.name, enumerator_name(properties.Get()))) {
+            microphone_refusal(microphone.name, enumerator_of(device))) {
         throw ProbeError(*refusal);
     }
 }
@@ -573,7 +578,8 @@ std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints) {
     std::vector<AudioEndpointName> result;
     for (Endpoint& endpoint : endpoints) {
         if (endpoint.name) {
-            result.push_back({endpoint.id, std::move(*endpoint.name)});
+            result.push_back({endpoint.id, std::move(*endpoint.name),
+                              hands_free_enumerator(enumerator_of(endpoint.device.Get()))});
         }
     }
     return result;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "diagnostics/name_matching.h"
 #include "measurement/sync_schedule.h"
@@ -170,10 +171,12 @@ std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {
 std::optional<std::vector<AudioEndpointName>>
 endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names) {
-    if (names.empty()) {
-        return endpoints;
-    }
     std::vector<AudioEndpointName> chosen;
+    if (names.empty()) {
+        std::ranges::copy_if(endpoints, std::back_inserter(chosen),
+                             [](const AudioEndpointName& endpoint) { return !endpoint.hands_free; });
+        return chosen;
+    }
     for (const std::string& name : names) {
         // The name as typed where a device has it exactly, else without regard to case.
         const bool exact = std::ranges::any_of(
@@ -196,6 +199,35 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
         }
     }
     return chosen;
+}
+
+bool hands_free_enumerator(const std::optional<std::string>& enumerator) {
+    return enumerator && same_name_ignoring_case(*enumerator, "BTHHFENUM");
+}
+
+std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs) {
+    std::vector<std::string> names;
+    for (const AudioEndpointName& output : outputs) {
+        if (output.hands_free) {
+            names.push_back(quoted_name(output.name));
+        }
+    }
+    if (names.empty()) {
+        return {};
+    }
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listed += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    if (names.size() == 1) {
+        return "Left out " + listed +
+               ": a Bluetooth headset's hands-free output, which would switch the headset to a "
+               "call's sound while it plays. Name it with --speakers to measure it all the "
+               "same.\n";
+    }
+    return "Left out " + listed +
+           ": Bluetooth headsets' hands-free outputs, which would switch each headset to a call's "
+           "sound while they play. Name one with --speakers to measure it all the same.\n";
 }
 
 std::string sync_table(const SyncMeasurement& measurement) {

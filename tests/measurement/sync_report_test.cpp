@@ -445,6 +445,54 @@ TEST(EndpointsNamed, ChoosesEachNamedDeviceOnce) {
     }
 }
 
+// A Bluetooth headset's hands-free output, opened, switches the headset to a call's sound: it is
+// measured only where named, and the user is told that it was left out.
+TEST(EndpointsNamed, LeavesHandsFreeOutputsOutUnlessNamed) {
+    const std::vector<AudioEndpointName> outputs = {{"{1}", "Kitchen"},
+                                                    {"{2}", "Headset (Hands-Free)", true},
+                                                    {"{3}", "Headset (Stereo)"}};
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> ids;
+    } cases[] = {
+        {"none named", {}, {"{1}", "{3}"}},
+        {"named", {"Headset (Hands-Free)"}, {"{2}"}},
+        {"named among others", {"Kitchen", "headset (hands-free)"}, {"{1}", "{2}"}},
+    };
+    for (const auto& c : cases) {
+        const auto chosen = endpoints_named(outputs, c.names);
+        ASSERT_TRUE(chosen) << c.what;
+        std::vector<std::string> ids;
+        for (const AudioEndpointName& endpoint : *chosen) {
+            ids.push_back(endpoint.id);
+        }
+        EXPECT_EQ(ids, c.ids) << c.what;
+    }
+
+    EXPECT_EQ(hands_free_left_out(outputs),
+              "Left out \"Headset (Hands-Free)\": a Bluetooth headset's hands-free output, which "
+              "would switch the headset to a call's sound while it plays. Name it with --speakers "
+              "to measure it all the same.\n");
+    EXPECT_EQ(hands_free_left_out({{"{1}", "A", true}, {"{2}", "B", true}, {"{3}", "C", true}}),
+              "Left out \"A\", \"B\" and \"C\": Bluetooth headsets' hands-free outputs, which "
+              "would switch each headset to a call's sound while they play. Name one with "
+              "--speakers to measure it all the same.\n");
+    EXPECT_EQ(hands_free_left_out({{"{1}", "Kitchen"}}), "") << "nothing left out";
+
+    // Only the hands-free profile's enumerator: a Bluetooth speaker's music output (BTHENUM) is
+    // one to measure.
+    for (const auto& [enumerator, hands_free] :
+         std::vector<std::pair<std::optional<std::string>, bool>>{{"BTHHFENUM", true},
+                                                                  {"BthHFEnum", true},
+                                                                  {"BTHENUM", false},
+                                                                  {"BTHLEDEVICE", false},
+                                                                  {"USB", false},
+                                                                  {std::nullopt, false}}) {
+        EXPECT_EQ(hands_free_enumerator(enumerator), hands_free) << enumerator.value_or("(none)");
+    }
+}
+
 // A Bluetooth headset's microphone would switch the headset to its hands-free mode.
 TEST(MicrophoneRefusal, RefusesABluetoothHeadsetsMicrophone) {
     const struct {
