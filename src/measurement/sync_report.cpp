@@ -9,6 +9,7 @@
 #include "diagnostics/name_matching.h"
 #include "measurement/sync_schedule.h"
 #include "diagnostics/terminal_text.h"
+#include "diagnostics/utf8.h"
 
 namespace diagnostics {
 
@@ -173,8 +174,9 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names) {
     std::vector<AudioEndpointName> chosen;
     if (names.empty()) {
-        std::ranges::copy_if(endpoints, std::back_inserter(chosen),
-                             [](const AudioEndpointName& endpoint) { return !endpoint.hands_free; });
+        std::ranges::copy_if(
+            endpoints, std::back_inserter(chosen),
+            [](const AudioEndpointName& endpoint) { return !endpoint.hands_free; });
         return chosen;
     }
     for (const std::string& name : names) {
@@ -379,24 +381,133 @@ std::string quoted_name(std::string_view name) {
     return text;
 }
 
+namespace {
+
+// A Latin letter without its accent, as names are spelt with or without them.
+char32_t without_accent(char32_t letter) {
+    switch (letter) {
+    case U'\u00E0':
+    case U'\u00E1':
+    case U'\u00E2':
+    case U'\u00E3':
+    case U'\u00E4':
+    case U'\u00E5':
+        return U'a';
+    case U'\u00E7':
+        return U'c';
+    case U'\u00E8':
+    case U'\u00E9':
+    case U'\u00EA':
+    case U'\u00EB':
+        return U'e';
+    case U'\u00EC':
+    case U'\u00ED':
+    case U'\u00EE':
+    case U'\u00EF':
+    case U'\u0131':
+        return U'i';
+    case U'\u00F1':
+        return U'n';
+    case U'\u00F2':
+    case U'\u00F3':
+    case U'\u00F4':
+    case U'\u00F5':
+    case U'\u00F6':
+    case U'\u00F8':
+    case U'\u0151':
+        return U'o';
+    case U'\u00F9':
+    case U'\u00FA':
+    case U'\u00FB':
+    case U'\u00FC':
+    case U'\u0171':
+        return U'u';
+    case U'\u015F':
+        return U's';
+    default:
+        return letter;
+    }
+}
+
+// A name's words, in lower case and without accents: split at white space and ASCII
+// punctuation, so that "Stereo-Mix" and "Stereo Mix" have the same words.
+std::vector<std::u32string> name_words(std::string_view name) {
+    std::vector<std::u32string> words(1);
+    for (const char32_t code_point : folded_case(name)) {
+        const bool separator = is_unicode_white_space(code_point) ||
+                               (code_point < 0x80 && std::ispunct(static_cast<int>(code_point)));
+        if (separator) {
+            if (!words.back().empty()) {
+                words.emplace_back();
+            }
+        } else {
+            words.back() += without_accent(code_point);
+        }
+    }
+    if (words.back().empty()) {
+        words.pop_back();
+    }
+    return words;
+}
+
+// Whether some run of the name's words, written together, is `key`'s words written together:
+// "Stereomix" and "Stereo Mix" are the same name, "Remix Stereo Mic" is no "Mix Stereo".
+bool has_words(const std::vector<std::u32string>& words, std::string_view key) {
+    std::u32string wanted;
+    for (const std::u32string& word : name_words(key)) {
+        wanted += word;
+    }
+    for (std::size_t first = 0; first < words.size(); ++first) {
+        std::u32string joined;
+        for (std::size_t last = first; last < words.size() && joined.size() < wanted.size();
+             ++last) {
+            joined += words[last];
+            if (joined == wanted) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The names that sound cards and virtual cables give a capture of what the PC plays, as their
+// drivers spell them in the languages Windows ships in.
+constexpr std::string_view loopback_names[] = {
+    "Stereo Mix",        // English, German, Dutch, Swedish, Czech ("Stereomix", "Stereo-Mix")
+    "Stereomiks",        // Norwegian, Danish
+    "Mixage stéréo",     // French
+    "Mezcla estéreo",    // Spanish
+    "Mix stereo",        // Italian, Romanian
+    "Mixagem estéreo",   // Portuguese (Brazil)
+    "Mistura estéreo",   // Portuguese
+    "Miks stereo",       // Polish
+    "Stereo keverés",    // Hungarian
+    "Stereo karışımı",   // Turkish
+    "Стерео микшер",     // Russian, Bulgarian
+    "Стереомікшер",      // Ukrainian
+    "ステレオ ミキサー", // Japanese
+    "立体声混音",        // Chinese (simplified)
+    "立體聲混音",        // Chinese (traditional)
+    "스테레오 믹스",     // Korean
+    "What U Hear",       // Creative
+    "Wave Out Mix",
+    "Loopback", // virtual cables
+};
+
+} // namespace
+
 std::optional<std::string> microphone_refusal(const std::string& name,
                                               const std::optional<std::string>& enumerator) {
-    const auto upper = [](std::string text) {
-        for (char& c : text) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        return text;
-    };
-    if (upper(enumerator.value_or("")).rfind("BTH", 0) == 0) {
+    const std::string listed_by = enumerator.value_or("");
+    if (listed_by.size() >= 3 && same_name_ignoring_case(listed_by.substr(0, 3), "BTH")) {
         return quoted_name(name) +
                " is a Bluetooth headset's microphone: opening it switches the headset to its "
                "hands-free mode, which changes what it plays and records. Name another "
                "microphone with --microphone.";
     }
-    // The names that sound cards and virtual cables give a capture of what the PC plays.
-    const std::string upper_name = upper(name);
-    for (const char* loopback : {"STEREO MIX", "WHAT U HEAR", "WAVE OUT MIX", "LOOPBACK"}) {
-        if (upper_name.find(loopback) != std::string::npos) {
+    const std::vector<std::u32string> words = name_words(name);
+    for (const std::string_view loopback : loopback_names) {
+        if (has_words(words, loopback)) {
             return quoted_name(name) +
                    " records what the PC plays, not the room: it would hear only the default "
                    "output, and no speaker through the air. Name a microphone with --microphone.";

@@ -513,18 +513,39 @@ TEST(MicrophoneRefusal, RefusesABluetoothHeadsetsMicrophone) {
 }
 
 // A capture of what the PC plays hears the default output electrically and no speaker through
-// the air.
+// the air. Its drivers name it in the system's language, with or without accents, spaces or
+// hyphens; only whole words count, and a device the user renamed cannot be told by its name.
 TEST(MicrophoneRefusal, RefusesACaptureOfWhatThePcPlays) {
     const struct {
         const char* name;
         bool refused;
     } cases[] = {
         {"Stereo Mix (Realtek(R) Audio)", true},
+        {"Stereomix (Realtek High Definition Audio)", true},
+        {"Stereo-Mix (Realtek(R) Audio)", true},
+        {"STEREO MIX", true},
+        {"Mixage st\u00E9r\u00E9o (Realtek(R) Audio)", true},
+        {"Mixage stereo", true},
+        {"Mezcla est\u00E9reo (Realtek High Definition Audio)", true},
+        {"Mix stereo (Realtek(R) Audio)", true},
+        {"Mixagem est\u00E9reo (Realtek(R) Audio)", true},
+        {"Miks stereo (Realtek(R) Audio)", true},
+        {"\u0421\u0442\u0435\u0440\u0435\u043E \u043C\u0438\u043A\u0448\u0435\u0440 "
+         "(Realtek High Definition Audio)",
+         true}, // Стерео микшер
+        {"\u30B9\u30C6\u30EC\u30AA \u30DF\u30AD\u30B5\u30FC (Realtek High Definition Audio)",
+         true}, // ステレオ ミキサー
+        {"\u7ACB\u4F53\u58F0\u6DF7\u97F3 (Realtek(R) Audio)", true},     // 立体声混音
+        {"\uC2A4\uD14C\uB808\uC624 \uBBF9\uC2A4 (Realtek(R) Audio)", true}, // 스테레오 믹스
         {"What U Hear (Sound Blaster)", true},
         {"Wave Out Mix", true},
         {"CABLE Loopback Output", true},
         {"Microphone Array (Realtek)", false},
         {"Room Microphone", false},
+        {"Mikrofon (USB Audio)", false},
+        {"Stereo Microphone (Zoom H2n)", false},
+        {"Remix Stereo Mic", false},
+        {"Desk Mic", false}, // a Stereo Mix the user renamed: nothing in its name tells
     };
     for (const auto& c : cases) {
         const std::optional<std::string> refusal = microphone_refusal(c.name, "HDAUDIO");
