@@ -80,6 +80,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
     // The name this figure had before, kept for one release for the scripts that read it.
     object["spread_ms"] = number(sync.spread_ms, 10);
     object["ten_ms_apart_after_s"] = number(sync.ten_ms_apart_after_s, 1);
+    object["ten_ms_apart_at_least_s"] = number(sync.ten_ms_apart_at_least_s, 1);
     return object;
 }
 

@@ -89,6 +89,9 @@ struct SyncMeasurement {
     // seconds; none where fewer than two speakers' clocks were measured, or they keep exactly
     // together.
     std::optional<double> ten_ms_apart_after_s;
+    // The same at the soonest that the drift figures allow, each of them off by up to
+    // drift_uncertainty_ppm; none where fewer than two speakers' clocks were measured.
+    std::optional<double> ten_ms_apart_at_least_s;
     // How loud the microphone heard the room before the first sound, in dBFS (RMS); none where
     // it recorded nothing then.
     std::optional<double> room_level_dbfs;
@@ -101,6 +104,15 @@ void plan_sync(SyncMeasurement& measurement);
 
 // Speakers this far apart are heard as an echo.
 inline constexpr double audible_apart_ms = 10;
+
+// How far a drift figure may be off: within 2 ppm in the idle virtual rooms, within 10 with both
+// cores kept busy (docs/measurement.md). What is said of the clocks allows for it.
+inline constexpr double drift_uncertainty_ppm = 10;
+
+// How long two clocks this many ppm apart take to move 10 ms apart, in seconds.
+inline double ten_ms_apart_seconds(double ppm_apart) {
+    return audible_apart_ms / 1000 / (ppm_apart * 1e-6);
+}
 
 // The endpoints named in `names` (each one with that name; without regard to case where none
 // has it exactly as given), or, where none is named, all of them but the hands-free outputs;

@@ -26,6 +26,7 @@ void plan_sync(SyncMeasurement& measurement) {
     }
     measurement.spread_ms = earliest ? std::optional<double>(*latest - *earliest) : std::nullopt;
     measurement.ten_ms_apart_after_s.reset();
+    measurement.ten_ms_apart_at_least_s.reset();
     std::optional<double> slowest;
     std::optional<double> fastest;
     for (SpeakerMeasurement& speaker : measurement.speakers) {
@@ -48,7 +49,11 @@ void plan_sync(SyncMeasurement& measurement) {
     }
     if (slowest && *fastest > *slowest) {
         // Apart by the difference of the fastest and the slowest clock, every second.
-        measurement.ten_ms_apart_after_s = audible_apart_ms / 1000 / ((*fastest - *slowest) * 1e-6);
+        measurement.ten_ms_apart_after_s = ten_ms_apart_seconds(*fastest - *slowest);
+    }
+    if (slowest) {
+        measurement.ten_ms_apart_at_least_s =
+            ten_ms_apart_seconds(*fastest - *slowest + drift_uncertainty_ppm);
     }
 }
 

@@ -65,6 +65,29 @@ std::string not_heard_reason(const SpeakerMeasurement& speaker) {
     return not_heard + "check that it is on, unmuted and turned up";
 }
 
+// A time to the whole second under a minute, to the whole minute under an hour.
+std::string duration(double seconds) {
+    if (seconds >= 3600) {
+        return "over an hour";
+    }
+    return seconds < 60 ? std::to_string(static_cast<long>(seconds)) + " s"
+                        : std::to_string(static_cast<long>(seconds / 60)) + " min";
+}
+
+// From one duration to another: "21 to 22 s", "50 s to 1 min", "3 min to over an hour".
+std::string time_range(const std::string& from, const std::string& to) {
+    if (from == to) {
+        return from;
+    }
+    const std::size_t from_unit = from.find(' ');
+    const std::size_t to_unit = to.find(' ');
+    if (std::isdigit(static_cast<unsigned char>(to.front())) &&
+        from.substr(from_unit) == to.substr(to_unit)) {
+        return from.substr(0, from_unit) + " to " + to; // the unit said once
+    }
+    return from + " to " + to;
+}
+
 std::string shown(const std::optional<double>& value) {
     return value ? milliseconds(*value) : std::string("-");
 }
@@ -303,20 +326,27 @@ std::string drift_summary(const SyncMeasurement& measurement) {
         return "Clock drift: not measured (the sounds it is told from were disturbed); measure "
                "again to know how long a delay set once holds.\n";
     }
-    const std::optional<double>& after = measurement.ten_ms_apart_after_s;
-    if (!after || *after >= 3600) {
-        return "Clock drift: within 10 ms for over an hour once aligned, so a delay set once "
-               "holds." +
-               not_measured + "\n";
-    }
-    // The speaker that drifts most is the one farthest from the middle of all; of two, the one
-    // that is not the speaker the drifts are told against. It is told against the speaker
-    // nearest that middle: the clock the others keep to.
     std::vector<double> drifts;
     for (const SpeakerMeasurement* speaker : clocks) {
         drifts.push_back(*speaker->drift_ppm);
     }
     std::ranges::sort(drifts);
+    // Each figure may be off by up to drift_uncertainty_ppm: the speakers may part as soon as
+    // the fastest and the slowest clock apart by that much more allow, and no sooner than
+    // that much less.
+    const double apart_ppm = drifts.back() - drifts.front();
+    const std::string soonest = duration(ten_ms_apart_seconds(apart_ppm + drift_uncertainty_ppm));
+    if (apart_ppm <= drift_uncertainty_ppm) {
+        return "Clock drift: none beyond what the measurement can tell (" +
+               std::to_string(static_cast<int>(drift_uncertainty_ppm)) +
+               " ppm), so once aligned the speakers stay within 10 ms for " + soonest +
+               " at least; measure again then to know whether a delay set once holds longer." +
+               not_measured + "\n";
+    }
+    const std::string latest = duration(ten_ms_apart_seconds(apart_ppm - drift_uncertainty_ppm));
+    // The speaker that drifts most is the one farthest from the middle of all; of two, the one
+    // that is not the speaker the drifts are told against. It is told against the speaker
+    // nearest that middle: the clock the others keep to.
     const double middle = (drifts[(drifts.size() - 1) / 2] + drifts[drifts.size() / 2]) / 2;
     const auto from_middle = [&](const SpeakerMeasurement* speaker) {
         return std::abs(*speaker->drift_ppm - middle);
@@ -336,16 +366,15 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     const double drift = *most->drift_ppm - *steady->drift_ppm;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f", std::abs(drift));
-    const std::string time = *after < 60 ? std::to_string(static_cast<long>(*after)) + " s"
-                                         : std::to_string(static_cast<long>(*after / 60)) + " min";
     return "Clock drift: " + quoted_name(most->speaker.name) + " drifts most, its clock " + rate +
            " ppm " + (drift > 0 ? "fast" : "slow") + " against " +
            quoted_name(steady->speaker.name) +
-           ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + time +
+           ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " +
+           time_range(soonest, latest) +
            ", so a delay set once holds only that long. To keep them together, play through a "
            "player that corrects clock drift (it resamples each speaker to one clock), or "
            "measure and set the delays again every " +
-           time + "." + not_measured + "\n";
+           soonest + "." + not_measured + "\n";
 }
 
 std::string sync_hint(const SyncMeasurement& measurement) {

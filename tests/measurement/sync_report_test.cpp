@@ -139,8 +139,10 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     const std::string everyone =
         sync_table(measured({heard("A", 20.0, 0.0), heard("B", 30.0, 0.5)}));
     EXPECT_EQ(everyone.substr(everyone.find("\n\n")),
-              "\n\nEarliest to latest speaker: 10.0 ms\nClock drift: within 10 ms for over an hour "
-              "once aligned, so a delay set once holds.\n")
+              "\n\nEarliest to latest speaker: 10.0 ms\nClock drift: none beyond what the "
+              "measurement can tell (10 ppm), so once aligned the speakers stay within 10 ms for "
+              "15 min at least; measure again then to know whether a delay set once holds "
+              "longer.\n")
         << "every speaker has a figure: nobody to name\n"
         << everyone;
 }
@@ -272,6 +274,9 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
     EXPECT_EQ(m.spread_ms, 200.0);
     ASSERT_TRUE(m.ten_ms_apart_after_s.has_value());
     EXPECT_NEAR(*m.ten_ms_apart_after_s, 0.010 / 300e-6, 1e-9) << "+100 and -200 ppm";
+    ASSERT_TRUE(m.ten_ms_apart_at_least_s.has_value());
+    EXPECT_NEAR(*m.ten_ms_apart_at_least_s, 0.010 / 310e-6, 1e-9)
+        << "+100 and -200 ppm, each up to 10 ppm off";
 
     const SyncMeasurement one_clock =
         measured({heard("Kitchen", 40.0, 120.0), heard("Desk", 15.0, std::nullopt)});
@@ -282,46 +287,60 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
     EXPECT_EQ(nobody.spread_ms, std::nullopt) << "no spread where nobody was heard";
     EXPECT_EQ(nobody.speakers[0].offset_ms, std::nullopt);
     EXPECT_EQ(nobody.ten_ms_apart_after_s, std::nullopt);
+    EXPECT_EQ(nobody.ten_ms_apart_at_least_s, std::nullopt);
 }
 
 // What the clocks mean, in words: which speaker drifts most, how long until two speakers are
-// 10 ms apart once aligned, what to do, and whose drift is not known.
+// 10 ms apart once aligned, what to do, and whose drift is not known. Each drift figure may be
+// off by up to drift_uncertainty_ppm (10), so the time is a range from the soonest the figures
+// allow, and clocks closer than that are never promised to keep together for long.
 TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     const auto apart = [](const std::string& most, const std::string& against,
-                          const std::string& time) {
+                          const std::string& range, const std::string& every) {
         return "Clock drift: " + most + " drifts most, its clock " + against +
-               ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + time +
+               ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + range +
                ", so a delay set once holds only that long. To keep them together, play "
                "through a player that corrects clock drift (it resamples each speaker to one "
                "clock), or measure and set the delays again every " +
-               time + ".";
+               every + ".";
     };
-    const std::string holds =
-        "Clock drift: within 10 ms for over an hour once aligned, so a delay set once holds.";
+    const auto within = [](const std::string& time) {
+        return "Clock drift: none beyond what the measurement can tell (10 ppm), so once aligned "
+               "the speakers stay within 10 ms for " +
+               time + " at least; measure again then to know whether a delay set once holds "
+                      "longer.";
+    };
     SpeakerMeasurement undisturbed_b = heard("B", 20);
     const struct {
         const char* what;
         std::vector<SpeakerMeasurement> speakers;
         std::string summary;
     } cases[] = {
-        {"+150 and -300 ppm: 10 ms in 22 s; C is farthest from the others",
+        {"+150 and -300 ppm: 10 ms in 21-22 s; C is farthest from the others",
          {heard("A", 10, 0.0), heard("B", 20, 150.0), heard("C", 30, -300.0)},
-         apart("\"C\"", "300 ppm slow against \"A\"", "22 s") + "\n"},
+         apart("\"C\"", "300 ppm slow against \"A\"", "21 to 22 s", "21 s") + "\n"},
         {"of two, the one that is not the reference",
          {heard("A", 10, 10.0), heard("B", 20, 60.0)},
-         apart("\"B\"", "50 ppm fast against \"A\"", "3 min") + "\n"},
+         apart("\"B\"", "50 ppm fast against \"A\"", "2 to 4 min", "2 min") + "\n"},
         {"told against the speaker nearest the middle",
          {heard("Late", 300, 60.0), heard("Early", 20, 10.0), heard("Middle", 100, 20.0)},
-         apart("\"Late\"", "40 ppm fast against \"Middle\"", "3 min") + "\n"},
+         apart("\"Late\"", "40 ppm fast against \"Middle\"", "2 to 4 min", "2 min") + "\n"},
         {"the speaker the drifts are told against drifts most",
          {heard("Early", 20, 0.0), heard("B", 100, 40.0), heard("C", 200, 45.0)},
-         apart("\"Early\"", "40 ppm slow against \"B\"", "3 min") + "\n"},
-        {"2 ppm: over an hour", {heard("A", 10, 10.0), heard("B", 20, 12.0)}, holds + "\n"},
-        {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, holds + "\n"},
+         apart("\"Early\"", "40 ppm slow against \"B\"", "3 to 4 min", "3 min") + "\n"},
+        {"160 ppm: from under a minute to a minute",
+         {heard("A", 10, 0.0), heard("B", 20, 160.0)},
+         apart("\"B\"", "160 ppm fast against \"A\"", "58 s to 1 min", "58 s") + "\n"},
+        {"12.5 ppm, hardly more than a figure may be off: perhaps over an hour",
+         {heard("A", 10, 0.0), heard("B", 20, 12.5)},
+         apart("\"B\"", "12 ppm fast against \"A\"", "7 min to over an hour", "7 min") + "\n"},
+        {"2 ppm: within what can be told", {heard("A", 10, 10.0), heard("B", 20, 12.0)},
+         within("13 min") + "\n"},
+        {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, within("16 min") + "\n"},
         {"a drift not measured is named",
          {heard("A", 10, 5.0), heard("B", 20, 5.0), heard("C", 30)},
-         holds + " The drift of \"C\" was not measured (its sounds were disturbed): it may drift "
-                 "sooner.\n"},
+         within("16 min") + " The drift of \"C\" was not measured (its sounds were disturbed): "
+                            "it may drift sooner.\n"},
         {"one clock measured of two",
          {heard("A", 10, 5.0), heard("B", 20)},
          "Clock drift: not measured (the sounds it is told from were disturbed); measure again "
@@ -360,12 +379,14 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(object["sync"]["spread_ms"], 75.0) << "the old name, kept for one release";
     EXPECT_TRUE(speakers[0]["drift_ppm"].is_null()) << "no clock measured";
     EXPECT_TRUE(object["sync"]["ten_ms_apart_after_s"].is_null());
+    EXPECT_TRUE(object["sync"]["ten_ms_apart_at_least_s"].is_null());
 
     const SyncOutcome clocks{measured({heard("A", 20.0, 10.0), heard("B", 95.0, 60.04)}), ""};
     const json drifting = json::parse(complete_json(outcome, nullptr, &clocks))["sync"];
     EXPECT_EQ(drifting["speakers"][0]["drift_ppm"], 0.0) << drifting.dump();
     EXPECT_EQ(drifting["speakers"][1]["drift_ppm"], 50.0) << drifting.dump();
     EXPECT_EQ(drifting["ten_ms_apart_after_s"], 200.0) << drifting.dump();
+    EXPECT_EQ(drifting["ten_ms_apart_at_least_s"], 167.0) << "50 ppm, or 60 at most";
 
     const SyncOutcome doubted{measured({unsure("Porch", 0.2)}), ""};
     const json porch =
