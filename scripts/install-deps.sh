@@ -2,7 +2,8 @@
 # Installs what building, running and testing need on Debian: CMake, the MinGW-w64 cross
 # compiler, Wine, PulseAudio with LADSPA plugins (the virtual room), Xvfb, GoogleTest's sources,
 # Eigen (FFT), clang with libFuzzer, Unicode's data files (for the column-width tables), zip, and
-# osslsigncode with openssl (signing the release). Uses sudo only when not root.
+# osslsigncode with openssl (signing the release), and SoftHSM with OpenSC's pkcs11-tool and
+# OpenSSL's PKCS#11 engine (signing with a key on a token). Uses sudo only when not root.
 #   install-deps.sh [--benchmark]   also fetch Google Benchmark's Debian sources
 set -eu
 
@@ -21,7 +22,7 @@ packages=(
     wine wine64
     pulseaudio pulseaudio-utils ladspa-sdk
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
-    zip unzip osslsigncode openssl jq
+    zip unzip osslsigncode openssl jq softhsm2 opensc libengine-pkcs11-openssl
 )
 
 missing=()

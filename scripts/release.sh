@@ -5,9 +5,11 @@
 # build folder and no link time in the executables, and the zip's entries in a fixed order, dated
 # by the commit (SOURCE_DATE_EPOCH where there is no git history, as in an exported tree).
 #   scripts/release.sh [BUILD_DIR]   build/release by default
-# Given a code-signing certificate (TALVOR_SIGN_PKCS12 and its password, see scripts/sign.sh),
-# both programs are signed before they are packed. The unsigned builds stay in BUILD_DIR/src:
-# `osslsigncode remove-signature` on a signed program gives them back byte for byte.
+# Given a code-signing key (on a token or HSM through TALVOR_SIGN_PKCS11_MODULE, or a .pfx in
+# TALVOR_SIGN_PKCS12; see scripts/sign.sh), both programs are signed before they are packed. The
+# unsigned builds stay in BUILD_DIR/src: `osslsigncode remove-signature` on a signed program
+# gives them back byte for byte. Whatever an earlier release left in BUILD_DIR goes first, so that
+# a release that fails leaves none of it beside what it built.
 set -eu
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build/release}")
@@ -20,11 +22,11 @@ version=$(sed -nE 's/^project\(TalvorProDiagnostic VERSION ([0-9.]+).*/\1/p' CMa
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
 archive=TalvorProDiagnostic-$version-win64.zip
 stage=$build/package
-rm -rf "$stage" "$build/$archive" "$build/SHA256SUMS"
+rm -rf "$stage" "$build"/TalvorProDiagnostic-*-win64.zip "$build/SHA256SUMS" \
+    "$build/talvor_checker.exe" "$build/talvor-report.exe"
 mkdir -p "$stage"
 for program in talvor_checker.exe talvor-report.exe; do
-    rm -f "$build/$program"
-    if [ -n "${TALVOR_SIGN_PKCS12:-}" ]; then
+    if [ -n "${TALVOR_SIGN_PKCS11_MODULE:-}" ] || [ -n "${TALVOR_SIGN_PKCS12:-}" ]; then
         scripts/sign.sh "$build/src/$program" "$stage/$program"
     else
         cp "$build/src/$program" "$stage/"
