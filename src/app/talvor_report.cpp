@@ -168,9 +168,9 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
         return 1;
     }
     if (names.empty()) {
-        write_text(STD_ERROR_HANDLE,
-                   for_terminal(diagnostics::hands_free_left_out(endpoints.outputs),
-                                LineFeeds::keep));
+        write_text(
+            STD_ERROR_HANDLE,
+            for_terminal(diagnostics::hands_free_left_out(endpoints.outputs), LineFeeds::keep));
     }
     if (setup.speakers.empty()) {
         write_text(STD_ERROR_HANDLE, "No active output device was found to measure. Plug in or "

@@ -307,8 +307,9 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     const auto within = [](const std::string& time) {
         return "Clock drift: none beyond what the measurement can tell (10 ppm), so once aligned "
                "the speakers stay within 10 ms for " +
-               time + " at least; measure again then to know whether a delay set once holds "
-                      "longer.";
+               time +
+               " at least; measure again then to know whether a delay set once holds "
+               "longer.";
     };
     SpeakerMeasurement undisturbed_b = heard("B", 20);
     const struct {
@@ -334,7 +335,8 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
         {"12.5 ppm, hardly more than a figure may be off: perhaps over an hour",
          {heard("A", 10, 0.0), heard("B", 20, 12.5)},
          apart("\"B\"", "12 ppm fast against \"A\"", "7 min to over an hour", "7 min") + "\n"},
-        {"2 ppm: within what can be told", {heard("A", 10, 10.0), heard("B", 20, 12.0)},
+        {"2 ppm: within what can be told",
+         {heard("A", 10, 10.0), heard("B", 20, 12.0)},
          within("13 min") + "\n"},
         {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, within("16 min") + "\n"},
         {"a drift not measured is named",
@@ -469,9 +471,8 @@ TEST(EndpointsNamed, ChoosesEachNamedDeviceOnce) {
 // A Bluetooth headset's hands-free output, opened, switches the headset to a call's sound: it is
 // measured only where named, and the user is told that it was left out.
 TEST(EndpointsNamed, LeavesHandsFreeOutputsOutUnlessNamed) {
-    const std::vector<AudioEndpointName> outputs = {{"{1}", "Kitchen"},
-                                                    {"{2}", "Headset (Hands-Free)", true},
-                                                    {"{3}", "Headset (Stereo)"}};
+    const std::vector<AudioEndpointName> outputs = {
+        {"{1}", "Kitchen"}, {"{2}", "Headset (Hands-Free)", true}, {"{3}", "Headset (Stereo)"}};
     const struct {
         const char* what;
         std::vector<std::string> names;
@@ -555,8 +556,8 @@ TEST(MicrophoneRefusal, RefusesACaptureOfWhatThePcPlays) {
          "(Realtek High Definition Audio)",
          true}, // Стерео микшер
         {"\u30B9\u30C6\u30EC\u30AA \u30DF\u30AD\u30B5\u30FC (Realtek High Definition Audio)",
-         true}, // ステレオ ミキサー
-        {"\u7ACB\u4F53\u58F0\u6DF7\u97F3 (Realtek(R) Audio)", true},     // 立体声混音
+         true},                                                      // ステレオ ミキサー
+        {"\u7ACB\u4F53\u58F0\u6DF7\u97F3 (Realtek(R) Audio)", true}, // 立体声混音
         {"\uC2A4\uD14C\uB808\uC624 \uBBF9\uC2A4 (Realtek(R) Audio)", true}, // 스테레오 믹스
         {"What U Hear (Sound Blaster)", true},
         {"Wave Out Mix", true},
