@@ -99,7 +99,8 @@ sign() {
 }
 if [ -z "$password" ]; then
     sign "${key[@]}"
-elif [ "${#password}" -lt 4096 ] || [ -n "${TALVOR_SIGN_PKCS11_MODULE:-}" ]; then
+elif [ "$(LC_ALL=C && printf '%s' "${#password}")" -lt 4096 ] || # bytes, in a subshell
+    [ -n "${TALVOR_SIGN_PKCS11_MODULE:-}" ]; then
     printf '%s' "$password" | sign "${key[@]}" -readpass - # printf: the shell's own
 else
     for_this_run=$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')
@@ -117,8 +118,11 @@ fi || {
 # Every certificate the signature carries must be valid today.
 osslsigncode extract-signature -pem -in "$signed" -out "$scratch/signature.pem" >/dev/null 2>&1 ||
     fail "the signature just made cannot be read back from $signed"
-openssl pkcs7 -in "$scratch/signature.pem" -print_certs -out "$scratch/certificates.pem" 2>/dev/null
-csplit -s -z -f "$scratch/certificate." "$scratch/certificates.pem" '/-----BEGIN CERTIFICATE-----/' '{*}'
+openssl pkcs7 -in "$scratch/signature.pem" -print_certs -out "$scratch/certificates.pem" \
+    2>/dev/null && grep -q -- "-----BEGIN CERTIFICATE-----" "$scratch/certificates.pem" ||
+    fail "the signature just made carries no certificate that can be read"
+csplit -s -z -f "$scratch/certificate." "$scratch/certificates.pem" \
+    '/-----BEGIN CERTIFICATE-----/' '{*}'
 now=$(date -u +%s)
 for part in "$scratch"/certificate.*; do
     subject=$(openssl x509 -in "$part" -noout -subject -nameopt oneline 2>/dev/null) || continue

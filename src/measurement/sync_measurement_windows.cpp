@@ -560,8 +560,9 @@ win32::UniqueHandle claim_the_speakers() {
         throw ProbeError("Another sync measurement is running on this PC; each would hear the "
                          "other's test sounds. Measure again once it has finished.");
     }
-    // Denied: a lock that this user may not see (another user's measurement, or an elevated
-    // one's made before it was explicit), or a name taken by another kind of object.
+    // Denied: a lock that this user may not see (another user's measurement, or one that a
+    // version before this one made as administrator, with the default security), or a name
+    // taken by another kind of object.
     const win32::UniqueHandle existing(OpenMutexW(SYNCHRONIZE, FALSE, lock_name));
     const bool name_taken = existing || GetLastError() != ERROR_FILE_NOT_FOUND;
     if (error == ERROR_INVALID_HANDLE || (error == ERROR_ACCESS_DENIED && name_taken)) {
