@@ -347,7 +347,12 @@ ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate
     }
     // A fast clock plays each frame in less time: its sounds land fewer samples apart.
     const double nominal = static_cast<double>(microphone_rate) / speaker_rate;
-    drift.ppm = (nominal / slope - 1) * 1e6;
+    const double ppm = (nominal / slope - 1) * 1e6;
+    if (std::abs(ppm) > plausible_clock_ppm) {
+        drift.implausible = true;
+        return drift;
+    }
+    drift.ppm = ppm;
     return drift;
 }
 

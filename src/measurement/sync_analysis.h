@@ -102,11 +102,16 @@ struct HeardSound {
 // played and heard. Nothing from fewer than two sounds. A stretch between two of them heard more
 // than drift_jump_seconds longer or shorter than the others' rate gives holds a jump (the stream
 // ran dry for a moment): from four sounds on, one such stretch is left out of the figure;
-// `jumped`, with no figure, where there are more, or fewer sounds.
+// `jumped`, with no figure, where there are more, or fewer sounds. A figure beyond
+// plausible_clock_ppm is none either (`implausible`).
 struct ClockDrift {
     std::optional<double> ppm;
     bool jumped = false;
+    bool implausible = false;
 };
+// No sound card's clock is this far off (cheap ones are within about 1,000 ppm): a figure beyond
+// it comes from sounds found in the wrong places, and would be a confident wrong number.
+inline constexpr double plausible_clock_ppm = 5000;
 ClockDrift clock_drift(std::span<const HeardSound> sounds, unsigned speaker_rate,
                        unsigned microphone_rate);
 inline constexpr double drift_jump_seconds = 0.0005;

@@ -355,7 +355,8 @@ std::vector<HeardSound> drifting_sounds(double ppm, unsigned microphone_rate, do
     std::vector<HeardSound> sounds;
     for (int second = 1; second <= 5; ++second) {
         const double played = second * 48000.0;
-        const double true_seconds = second * (1 - ppm * 1e-6) + 0.3 +
+        // A clock `ppm` fast plays a second of its frames in 1 / (1 + ppm) seconds.
+        const double true_seconds = second / (1 + ppm * 1e-6) + 0.3 +
                                     (second > 3 ? jump_ms / 1000 : 0) +
                                     (second > 1 ? second_jump_ms / 1000 : 0);
         sounds.push_back({played, true_seconds * microphone_rate});
@@ -372,8 +373,15 @@ TEST(ClockDrift, FromWhereTheSoundsOfOneStreamLanded) {
         unsigned microphone_rate;
         std::optional<double> ppm;
         bool jumped;
+        bool implausible = false;
     } cases[] = {
         {"one clock", drifting_sounds(0, 48000), 48000, 0.0, false},
+        {"2,000 ppm slow, as a cheap sound card may be", drifting_sounds(-2000, 48000), 48000,
+         -2000.0, false},
+        // As where sounds were found in the wrong places: 14,084 ppm was once given as a figure.
+        {"14,000 ppm fast: no sound card's clock", drifting_sounds(14000, 48000), 48000,
+         std::nullopt, false, true},
+        {"14,000 ppm slow", drifting_sounds(-14000, 44100), 44100, std::nullopt, false, true},
         {"150 ppm fast", drifting_sounds(150, 48000), 48000, 150.0, false},
         {"300 ppm slow, at 44.1 kHz", drifting_sounds(-300, 44100), 44100, -300.0, false},
         {"a jump of 2 ms: left out", drifting_sounds(150, 48000, 2), 48000, 150.0, false},
@@ -385,6 +393,7 @@ TEST(ClockDrift, FromWhereTheSoundsOfOneStreamLanded) {
     for (const auto& c : cases) {
         const ClockDrift drift = clock_drift(c.sounds, 48000, c.microphone_rate);
         EXPECT_EQ(drift.jumped, c.jumped) << c.what;
+        EXPECT_EQ(drift.implausible, c.implausible) << c.what;
         ASSERT_EQ(drift.ppm.has_value(), c.ppm.has_value()) << c.what;
         if (c.ppm) {
             EXPECT_NEAR(*drift.ppm, *c.ppm, 0.5 + std::abs(*c.ppm) * 1e-3) << c.what;
