@@ -69,6 +69,8 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         row["confidence"] = heard ? ordered_json(rounded(speaker.timing.confidence, 100)) : nullptr;
         row["add_ms"] = number(speaker.add_ms, 10);
         row["drift_ppm"] = number(speaker.drift_ppm, 10);
+        const std::optional<std::string> no_drift = diagnostics::drift_reason(speaker);
+        row["drift_reason"] = no_drift ? ordered_json(*no_drift) : ordered_json(nullptr);
         row["disturbed"] = speaker.disturbed;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         row["unsure"] = speaker.unsure();

@@ -223,6 +223,10 @@ void conclude(SpeakerMeasurement& speaker, const SpeakerHearing& hearing) {
     }
     speaker.timing = combine_repetitions(delays, confidences);
     speaker.clock_ppm = hearing.drift.ppm;
+    using Unknown = SpeakerMeasurement::ClockUnknown;
+    speaker.clock_unknown = hearing.drift.implausible ? Unknown::implausible
+                            : hearing.drift.jumped    ? Unknown::held_up
+                                                      : Unknown::sounds_disturbed;
     speaker.disturbed = delays.size() < rounds_needed || speaker.timing.inconsistent;
 }
 

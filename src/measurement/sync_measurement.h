@@ -57,8 +57,10 @@ struct SpeakerMeasurement {
     // rounds disagree: no figure is trusted.
     bool disturbed = false;
     // How fast its clock runs against the microphone's, in ppm; none where its sounds were not
-    // all heard on one clock.
+    // all heard on one clock, and then why.
     std::optional<double> clock_ppm{};
+    enum class ClockUnknown { sounds_disturbed, held_up, implausible };
+    ClockUnknown clock_unknown = ClockUnknown::sounds_disturbed;
     // Its device's volume in Windows, where it could be read.
     std::optional<DeviceVolume> volume{};
 
@@ -147,6 +149,10 @@ std::string sync_announcement(std::size_t speakers, const std::string& microphon
 // How a speaker came out: a figure, or which kind of none.
 enum class SpeakerStatus { measured, not_heard, unsure, disturbed, failed };
 SpeakerStatus speaker_status(const SpeakerMeasurement& speaker);
+
+// Why a speaker measured has no drift figure, as the table's drift line and the JSON say it;
+// none where it has one, or was not measured.
+std::optional<std::string> drift_reason(const SpeakerMeasurement& speaker);
 
 // The status in a word, as the table's "Heard" column shows it: yes, no, unsure, disturbed,
 // error.

@@ -192,6 +192,26 @@ std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {
     return speaker.error;
 }
 
+std::optional<std::string> drift_reason(const SpeakerMeasurement& speaker) {
+    if (!speaker.heard() || speaker.drift_ppm) {
+        return std::nullopt;
+    }
+    if (speaker.clock_ppm) {
+        return "no other speaker's clock was measured to tell it against";
+    }
+    switch (speaker.clock_unknown) {
+    case SpeakerMeasurement::ClockUnknown::held_up:
+        return "its drift sounds were held up between them";
+    case SpeakerMeasurement::ClockUnknown::implausible:
+        return "its drift sounds told a clock more than " +
+               std::to_string(static_cast<int>(plausible_clock_ppm)) +
+               " ppm off, which no sound card has";
+    case SpeakerMeasurement::ClockUnknown::sounds_disturbed:
+        break;
+    }
+    return "fewer than three of its drift sounds were heard whole";
+}
+
 std::optional<std::vector<AudioEndpointName>>
 endpoints_named(const std::vector<AudioEndpointName>& endpoints,
                 const std::vector<std::string>& names) {
@@ -313,15 +333,27 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     if (clocks.size() + unknown.size() < 2) {
         return {};
     }
+    // Whose drift is not known, and why: no time is promised for them.
     std::string names_unknown;
+    std::vector<std::string> reasons;
     for (const SpeakerMeasurement* speaker : unknown) {
         names_unknown += (names_unknown.empty() ? "" : ", ") + quoted_name(speaker->speaker.name);
+        const std::string reason = drift_reason(*speaker).value_or("");
+        if (std::ranges::find(reasons, reason) == reasons.end()) {
+            reasons.push_back(reason);
+        }
+    }
+    std::string why;
+    for (const std::string& reason : reasons) {
+        why += (why.empty() ? "" : "; ") + reason;
     }
     const std::string not_measured =
-        unknown.empty()
-            ? std::string()
-            : " The drift of " + names_unknown + " was not measured (its sounds were disturbed): " +
-                  (unknown.size() == 1 ? "it" : "they") + " may drift sooner.";
+        unknown.empty() ? std::string()
+                        : " The drift of " + names_unknown + " was not measured (" + why +
+                              "), so how long " + (unknown.size() == 1 ? "it keeps" : "they keep") +
+                              " with the others is not known.";
+    const std::string speakers =
+        unknown.empty() ? "the speakers" : "the speakers whose drift was measured";
     if (clocks.size() < 2) {
         return "Clock drift: not measured (the sounds it is told from were disturbed); measure "
                "again to know how long a delay set once holds.\n";
@@ -339,7 +371,7 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     if (apart_ppm <= drift_uncertainty_ppm) {
         return "Clock drift: none beyond what the measurement can tell (" +
                std::to_string(static_cast<int>(drift_uncertainty_ppm)) +
-               " ppm), so once aligned the speakers stay within 10 ms for " + soonest +
+               " ppm), so once aligned " + speakers + " stay within 10 ms for " + soonest +
                " at least; measure again then to know whether a delay set once holds longer." +
                not_measured + "\n";
     }
@@ -369,7 +401,7 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     return "Clock drift: " + quoted_name(most->speaker.name) + " drifts most, its clock " + rate +
            " ppm " + (drift > 0 ? "fast" : "slow") + " against " +
            quoted_name(steady->speaker.name) +
-           ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " +
+           ". Once aligned, " + speakers + " are 10 ms apart (heard as an echo) after " +
            time_range(soonest, latest) +
            ", so a delay set once holds only that long. To keep them together, play through a "
            "player that corrects clock drift (it resamples each speaker to one clock), or "

@@ -296,21 +296,26 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
 // allow, and clocks closer than that are never promised to keep together for long.
 TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     const auto apart = [](const std::string& most, const std::string& against,
-                          const std::string& range, const std::string& every) {
-        return "Clock drift: " + most + " drifts most, its clock " + against +
-               ". Once aligned, the speakers are 10 ms apart (heard as an echo) after " + range +
+                          const std::string& range, const std::string& every,
+                          const std::string& speakers = "the speakers") {
+        return "Clock drift: " + most + " drifts most, its clock " + against + ". Once aligned, " +
+               speakers + " are 10 ms apart (heard as an echo) after " + range +
                ", so a delay set once holds only that long. To keep them together, play "
                "through a player that corrects clock drift (it resamples each speaker to one "
                "clock), or measure and set the delays again every " +
                every + ".";
     };
-    const auto within = [](const std::string& time) {
-        return "Clock drift: none beyond what the measurement can tell (10 ppm), so once aligned "
-               "the speakers stay within 10 ms for " +
-               time +
+    const auto within = [](const std::string& time, const std::string& speakers = "the speakers") {
+        return "Clock drift: none beyond what the measurement can tell (10 ppm), so once aligned " +
+               speakers + " stay within 10 ms for " + time +
                " at least; measure again then to know whether a delay set once holds "
                "longer.";
     };
+    const std::string measured_ones = "the speakers whose drift was measured";
+    SpeakerMeasurement held_up = heard("H", 40);
+    held_up.clock_unknown = SpeakerMeasurement::ClockUnknown::held_up;
+    SpeakerMeasurement wild = heard("W", 50);
+    wild.clock_unknown = SpeakerMeasurement::ClockUnknown::implausible;
     SpeakerMeasurement undisturbed_b = heard("B", 20);
     const struct {
         const char* what;
@@ -339,10 +344,18 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
          {heard("A", 10, 10.0), heard("B", 20, 12.0)},
          within("13 min") + "\n"},
         {"one clock alike", {heard("A", 10, 5.0), heard("B", 20, 5.0)}, within("16 min") + "\n"},
-        {"a drift not measured is named",
+        // No time is promised for a speaker whose drift is not known, and it is said why.
+        {"a drift not measured is named, with why",
          {heard("A", 10, 5.0), heard("B", 20, 5.0), heard("C", 30)},
-         within("16 min") + " The drift of \"C\" was not measured (its sounds were disturbed): "
-                            "it may drift sooner.\n"},
+         within("16 min", measured_ones) +
+             " The drift of \"C\" was not measured (fewer than three of its drift sounds were "
+             "heard whole), so how long it keeps with the others is not known.\n"},
+        {"two not measured, each for its own reason",
+         {heard("A", 10, 0.0), heard("B", 20, 160.0), held_up, wild},
+         apart("\"B\"", "160 ppm fast against \"A\"", "58 s to 1 min", "58 s", measured_ones) +
+             " The drift of \"H\", \"W\" was not measured (its drift sounds were held up between "
+             "them; its drift sounds told a clock more than 5000 ppm off, which no sound card "
+             "has), so how long they keep with the others is not known.\n"},
         {"one clock measured of two",
          {heard("A", 10, 5.0), heard("B", 20)},
          "Clock drift: not measured (the sounds it is told from were disturbed); measure again "
@@ -389,6 +402,25 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(drifting["speakers"][1]["drift_ppm"], 50.0) << drifting.dump();
     EXPECT_EQ(drifting["ten_ms_apart_after_s"], 200.0) << drifting.dump();
     EXPECT_EQ(drifting["ten_ms_apart_at_least_s"], 167.0) << "50 ppm, or 60 at most";
+    EXPECT_TRUE(drifting["speakers"][1]["drift_reason"].is_null()) << drifting.dump();
+
+    // A drift not given says why.
+    SpeakerMeasurement held_up = heard("C", 30.0);
+    held_up.clock_unknown = SpeakerMeasurement::ClockUnknown::held_up;
+    const SyncOutcome gaps{
+        measured({heard("A", 20.0, 5.0), heard("B", 25.0), held_up, unheard("D")}), ""};
+    const json gap_speakers =
+        json::parse(complete_json(outcome, nullptr, &gaps))["sync"]["speakers"];
+    const char* const drift_reasons[] = {"no other speaker's clock was measured to tell it against",
+                                         "fewer than three of its drift sounds were heard whole",
+                                         "its drift sounds were held up between them", nullptr};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (drift_reasons[i] == nullptr) {
+            EXPECT_TRUE(gap_speakers[i]["drift_reason"].is_null()) << gap_speakers[i].dump();
+        } else {
+            EXPECT_EQ(gap_speakers[i]["drift_reason"], drift_reasons[i]) << gap_speakers[i].dump();
+        }
+    }
 
     const SyncOutcome doubted{measured({unsure("Porch", 0.2)}), ""};
     const json porch =
