@@ -370,8 +370,8 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     const std::string soonest = duration(ten_ms_apart_seconds(apart_ppm + drift_uncertainty_ppm));
     if (apart_ppm <= drift_uncertainty_ppm) {
         return "Clock drift: none beyond what the measurement can tell (" +
-               std::to_string(static_cast<int>(drift_uncertainty_ppm)) +
-               " ppm), so once aligned " + speakers + " stay within 10 ms for " + soonest +
+               std::to_string(static_cast<int>(drift_uncertainty_ppm)) + " ppm), so once aligned " +
+               speakers + " stay within 10 ms for " + soonest +
                " at least; measure again then to know whether a delay set once holds longer." +
                not_measured + "\n";
     }
@@ -400,9 +400,8 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     std::snprintf(rate, sizeof rate, "%.0f", std::abs(drift));
     return "Clock drift: " + quoted_name(most->speaker.name) + " drifts most, its clock " + rate +
            " ppm " + (drift > 0 ? "fast" : "slow") + " against " +
-           quoted_name(steady->speaker.name) +
-           ". Once aligned, " + speakers + " are 10 ms apart (heard as an echo) after " +
-           time_range(soonest, latest) +
+           quoted_name(steady->speaker.name) + ". Once aligned, " + speakers +
+           " are 10 ms apart (heard as an echo) after " + time_range(soonest, latest) +
            ", so a delay set once holds only that long. To keep them together, play through a "
            "player that corrects clock drift (it resamples each speaker to one clock), or "
            "measure and set the delays again every " +
