@@ -74,16 +74,16 @@ std::string duration(double seconds) {
                         : std::to_string(static_cast<long>(seconds / 60)) + " min";
 }
 
-// From one duration to another: "21 to 22 s", "50 s to 1 min", "3 min to over an hour".
-std::string time_range(const std::string& from, const std::string& to) {
+// From one time to a later one: "21 to 22 s", "50 s to 1 min", "3 min to over an hour".
+std::string time_range(double from_seconds, double to_seconds) {
+    const std::string from = duration(from_seconds);
+    const std::string to = duration(to_seconds);
     if (from == to) {
         return from;
     }
-    const std::size_t from_unit = from.find(' ');
-    const std::size_t to_unit = to.find(' ');
-    if (std::isdigit(static_cast<unsigned char>(to.front())) &&
-        from.substr(from_unit) == to.substr(to_unit)) {
-        return from.substr(0, from_unit) + " to " + to; // the unit said once
+    // Where the later one is told in the same unit, the unit is said once.
+    if (to_seconds < (from_seconds < 60 ? 60 : 3600)) {
+        return from.substr(0, from.find(' ')) + " to " + to;
     }
     return from + " to " + to;
 }
@@ -364,10 +364,11 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     }
     std::ranges::sort(drifts);
     // Each figure may be off by up to drift_uncertainty_ppm: the speakers may part as soon as
-    // the fastest and the slowest clock apart by that much more allow, and no sooner than
-    // that much less.
+    // the fastest and the slowest clock apart by that much more allow (plan_sync's
+    // ten_ms_apart_at_least_s), and as late as that much less allows.
     const double apart_ppm = drifts.back() - drifts.front();
-    const std::string soonest = duration(ten_ms_apart_seconds(apart_ppm + drift_uncertainty_ppm));
+    const double soonest_seconds = measurement.ten_ms_apart_at_least_s.value_or(0);
+    const std::string soonest = duration(soonest_seconds);
     if (apart_ppm <= drift_uncertainty_ppm) {
         return "Clock drift: none beyond what the measurement can tell (" +
                std::to_string(static_cast<int>(drift_uncertainty_ppm)) + " ppm), so once aligned " +
@@ -375,7 +376,7 @@ std::string drift_summary(const SyncMeasurement& measurement) {
                " at least; measure again then to know whether a delay set once holds longer." +
                not_measured + "\n";
     }
-    const std::string latest = duration(ten_ms_apart_seconds(apart_ppm - drift_uncertainty_ppm));
+    const double latest_seconds = ten_ms_apart_seconds(apart_ppm - drift_uncertainty_ppm);
     // The speaker that drifts most is the one farthest from the middle of all; of two, the one
     // that is not the speaker the drifts are told against. It is told against the speaker
     // nearest that middle: the clock the others keep to.
@@ -401,7 +402,8 @@ std::string drift_summary(const SyncMeasurement& measurement) {
     return "Clock drift: " + quoted_name(most->speaker.name) + " drifts most, its clock " + rate +
            " ppm " + (drift > 0 ? "fast" : "slow") + " against " +
            quoted_name(steady->speaker.name) + ". Once aligned, " + speakers +
-           " are 10 ms apart (heard as an echo) after " + time_range(soonest, latest) +
+           " are 10 ms apart (heard as an echo) after " +
+           time_range(soonest_seconds, latest_seconds) +
            ", so a delay set once holds only that long. To keep them together, play through a "
            "player that corrects clock drift (it resamples each speaker to one clock), or "
            "measure and set the delays again every " +
@@ -445,48 +447,25 @@ namespace {
 
 // A Latin letter without its accent, as names are spelt with or without them.
 char32_t without_accent(char32_t letter) {
-    switch (letter) {
-    case U'\u00E0':
-    case U'\u00E1':
-    case U'\u00E2':
-    case U'\u00E3':
-    case U'\u00E4':
-    case U'\u00E5':
-        return U'a';
-    case U'\u00E7':
-        return U'c';
-    case U'\u00E8':
-    case U'\u00E9':
-    case U'\u00EA':
-    case U'\u00EB':
-        return U'e';
-    case U'\u00EC':
-    case U'\u00ED':
-    case U'\u00EE':
-    case U'\u00EF':
-    case U'\u0131':
-        return U'i';
-    case U'\u00F1':
-        return U'n';
-    case U'\u00F2':
-    case U'\u00F3':
-    case U'\u00F4':
-    case U'\u00F5':
-    case U'\u00F6':
-    case U'\u00F8':
-    case U'\u0151':
-        return U'o';
-    case U'\u00F9':
-    case U'\u00FA':
-    case U'\u00FB':
-    case U'\u00FC':
-    case U'\u0171':
-        return U'u';
-    case U'\u015F':
-        return U's';
-    default:
-        return letter;
+    static constexpr struct {
+        std::u32string_view accented;
+        char32_t plain;
+    } letters[] = {
+        {U"\u00E0\u00E1\u00E2\u00E3\u00E4\u00E5", U'a'},
+        {U"\u00E7", U'c'},
+        {U"\u00E8\u00E9\u00EA\u00EB", U'e'},
+        {U"\u00EC\u00ED\u00EE\u00EF\u0131", U'i'},
+        {U"\u00F1", U'n'},
+        {U"\u00F2\u00F3\u00F4\u00F5\u00F6\u00F8\u0151", U'o'},
+        {U"\u00F9\u00FA\u00FB\u00FC\u0171", U'u'},
+        {U"\u015F", U's'},
+    };
+    for (const auto& [accented, plain] : letters) {
+        if (accented.find(letter) != std::u32string_view::npos) {
+            return plain;
+        }
     }
+    return letter;
 }
 
 // A name's words, in lower case and without accents: split at white space and ASCII
