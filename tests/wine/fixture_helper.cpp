@@ -25,7 +25,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/resource_ids.h"
+#include "app/checker/resource_ids.h"
 #include "mouse_click.h"
 #include "process_window.h"
 

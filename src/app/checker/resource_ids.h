@@ -2,7 +2,7 @@
 
 // Shared by the resource script and the code.
 
-#define IDI_TALVOR 1
+#include "../toolkit/icon_resource.h"
 
 // The window's controls, in the order they are created, for automation and screen readers.
 #define IDC_LABEL 1001

@@ -5,23 +5,9 @@
 
 #include <limits>
 
+#include "geometry.h"
+
 namespace layout {
-
-struct Size {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 // What the fonts measure at the DPI being laid out, in pixels.
 struct TextMetrics {
@@ -49,16 +35,8 @@ struct WindowLayout {
     friend bool operator==(const WindowLayout&, const WindowLayout&) = default;
 };
 
-// pixels * dpi / 96, rounded half away from zero as MulDiv rounds.
-int scale(int pixels, unsigned dpi);
-
 // The full client area: 600 x 550 at 96 DPI.
 Size client_size(unsigned dpi);
-
-// Where a window of this outer size goes: at `wanted`, moved as little as keeps it inside the
-// work area. A window larger than the work area keeps its top left corner (the caption and the
-// header) inside it.
-Rect place_inside(Rect wanted, const Rect& work_area);
 
 // The widgets in the full client area, or where that is taller than `max_client_height` (the
 // monitor's work area less the window's frame), in a shorter one: the frame gives up its spare

@@ -12,6 +12,7 @@
 #include "layout.h"
 #include "results_box.h"
 #include "widgets.h"
+#include "window_metrics.h"
 #include "win32/failure.h"
 #include "win32/run_time_functions.h"
 #include "win32/system_library.h"
@@ -38,63 +39,9 @@ constexpr DWORD window_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
                                WS_CLIPCHILDREN; // no sizing border, no maximise box
 constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
 
-// DwmSetWindowAttribute's dark title bar: DWMWA_USE_IMMERSIVE_DARK_MODE from Windows 10 20H1
-// (build 19041), and the same attribute under its earlier number from 1809 (build 17763) to 1909.
-// Named here because older SDKs define neither.
-constexpr DWORD dark_title_bar_attribute = 20;
-constexpr DWORD dark_title_bar_attribute_before_20h1 = 19;
-
 // The window's frame (caption and borders) at a DPI.
-layout::Size frame_size(UINT dpi) {
-    const RECT frame = win32::window_frame(window_style, window_ex_style, dpi);
-    return {frame.right - frame.left, frame.bottom - frame.top};
-}
-
-// The part of a monitor that windows may take: the screen less the taskbar and docked bars.
-layout::Rect work_area_of(HMONITOR monitor) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(monitor, &info)) {
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0); // the primary monitor's
-    }
-    return {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
-}
-
-// The monitor a window is on: where most of it lies.
-HMONITOR monitor_of(HWND window) {
-    return MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-}
-
-// Sizes the window so that its client area is exactly `wanted`, whatever its frame measures.
-void resize_client(HWND window, layout::Size wanted) {
-    RECT outer{};
-    RECT client{};
-    GetWindowRect(window, &outer);
-    GetClientRect(window, &client);
-    if (client.right == wanted.width && client.bottom == wanted.height) {
-        return;
-    }
-    SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left + wanted.width - client.right,
-                 outer.bottom - outer.top + wanted.height - client.bottom,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void move(HWND control, const layout::Rect& rect) {
-    MoveWindow(control, rect.left, rect.top, rect.width(), rect.height(), TRUE);
-}
-
-int line_height(HDC dc, HFONT font) {
-    const win32::Selection selected = win32::select_object(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    return metrics.tmHeight;
-}
-
-int text_width(HDC dc, HFONT font, std::wstring_view text) {
-    const win32::Selection selected = win32::select_object(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
-    return size.cx;
+layout::Size checker_frame(UINT dpi) {
+    return frame_size(window_style, window_ex_style, dpi);
 }
 
 WindowFonts create_fonts(UINT dpi) {
@@ -105,7 +52,7 @@ WindowFonts create_fonts(UINT dpi) {
 
 // The tallest client area at a DPI that, with the window's frame, fits the monitor's work area.
 int available_height(HMONITOR monitor, UINT dpi) {
-    return work_area_of(monitor).height() - frame_size(dpi).height;
+    return work_area_of(monitor).height() - checker_frame(dpi).height;
 }
 
 // The widgets at a DPI, placed by what the fonts measure, in a client area no taller than
@@ -147,20 +94,6 @@ void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
     }
 }
 
-void set_text(HWND control, std::string_view utf8) {
-    SetWindowTextW(control, win32::to_wide(utf8).c_str()); // the control redraws itself
-}
-
-// Clicks and key presses that queued up while a run held the thread were meant for a button
-// that was disabled then; delivered now, they would start another run.
-void drop_queued_input() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
-    while (PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-    }
-}
-
 } // namespace
 
 TalvorProChecker::TalvorProChecker(HINSTANCE instance, const appearance::Palette& palette)
@@ -178,7 +111,7 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
     const UINT system_dpi = win32::screen_dpi();
     const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
     layout::WindowLayout places = lay_out_at(system_dpi, available_height(primary, system_dpi));
-    const layout::Size frame = frame_size(system_dpi);
+    const layout::Size frame = checker_frame(system_dpi);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
                     CW_USEDEFAULT, places.client.width + frame.width,
                     places.client.height + frame.height, nullptr, nullptr, instance_, this);
@@ -191,19 +124,19 @@ TalvorProChecker::TalvorProChecker(HINSTANCE instance, PaletteSource palette_sou
         if (dpi_ != system_dpi || monitor != primary) {
             places = lay_out_at(dpi_, available_height(monitor, dpi_));
         }
-        darken_title_bar();
+        darken_title_bar(window_, palette_);
         // At the system's DPI the class's icons, which the title bar and the task switcher
         // show where a window has none of its own, have the sizes asked for. Setting them
         // again costs the first paint milliseconds under Wine, which converts each icon for
         // the X window.
         if (dpi_ != system_dpi) {
-            load_icons();
+            load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
         }
         // Each widget is created in its place, so nothing moves before the window shows.
         create_widgets(places);
         apply_looks(places);
         resize_client(window_, places.client);
-        keep_inside_work_area();
+        keep_inside_work_area(window_);
         status_live_.emplace(status_text_);
     } catch (...) {
         DestroyWindow(window_); // the destructor does not run for a half-built object
@@ -221,47 +154,6 @@ TalvorProChecker::~TalvorProChecker() {
 
 std::string TalvorProChecker::get_exact_os() const {
     return diagnostics::get_exact_os();
-}
-
-void TalvorProChecker::darken_title_bar() {
-    // A dark title bar to match; a system that knows neither attribute keeps its own.
-    const BOOL dark = palette_.mode == appearance::Mode::dark && !palette_.high_contrast;
-    if (FAILED(
-            win32::set_window_attribute(window_, dark_title_bar_attribute, &dark, sizeof dark))) {
-        win32::set_window_attribute(window_, dark_title_bar_attribute_before_20h1, &dark,
-                                    sizeof dark);
-    }
-}
-
-void TalvorProChecker::keep_inside_work_area() {
-    RECT outer{};
-    GetWindowRect(window_, &outer);
-    const layout::Rect placed = layout::place_inside(
-        {outer.left, outer.top, outer.right, outer.bottom}, work_area_of(monitor_of(window_)));
-    if (placed.left != outer.left || placed.top != outer.top) {
-        SetWindowPos(window_, nullptr, placed.left, placed.top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-}
-
-void TalvorProChecker::load_icons() {
-    const auto load = [this](int width_metric, int height_metric) {
-        return win32::Icon(static_cast<HICON>(
-            LoadImageW(instance_, MAKEINTRESOURCEW(IDI_TALVOR), IMAGE_ICON,
-                       win32::system_metric_for_dpi(width_metric, dpi_),
-                       win32::system_metric_for_dpi(height_metric, dpi_), LR_DEFAULTCOLOR)));
-    };
-    // The window takes the new icons before the old ones are destroyed.
-    win32::Icon big = load(SM_CXICON, SM_CYICON);
-    win32::Icon small = load(SM_CXSMICON, SM_CYSMICON);
-    if (big) {
-        SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big.get()));
-        big_icon_ = std::move(big);
-    }
-    if (small) {
-        SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
-        small_icon_ = std::move(small);
-    }
 }
 
 layout::WindowLayout TalvorProChecker::lay_out_at(UINT dpi, int max_client_height) {
@@ -325,7 +217,7 @@ void TalvorProChecker::follow_palette() {
     }
     palette_ = latest;
     window_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.window)));
-    darken_title_bar();
+    darken_title_bar(window_, palette_);
     RECT client{};
     GetClientRect(window_, &client);
     apply_looks(lay_out_at(dpi_, client.bottom)); // the same places, in the new colours
@@ -343,17 +235,17 @@ void TalvorProChecker::apply_dpi(UINT dpi) {
     const layout::WindowLayout places = lay_out_at(dpi, available_height(monitor_of(window_), dpi));
     apply_looks(places);
     set_results_dpi(results_, dpi);
-    load_icons();
+    load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
     resize_client(window_, places.client);
     if (!moving_) { // a window being dragged goes where the user takes it
-        keep_inside_work_area();
+        keep_inside_work_area(window_);
     }
-    move(label_, places.label);
-    move(main_frame_, places.main_frame);
-    move(status_text_, places.status_text);
-    move(results_, places.results);
-    move(rec_box_, places.rec_box);
-    move(run_btn_, places.run_btn);
+    move_to(label_, places.label);
+    move_to(main_frame_, places.main_frame);
+    move_to(status_text_, places.status_text);
+    move_to(results_, places.results);
+    move_to(rec_box_, places.rec_box);
+    move_to(run_btn_, places.run_btn);
     InvalidateRect(window_, nullptr, TRUE);
 }
 
@@ -453,7 +345,7 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
         const auto dpi = static_cast<UINT>(wparam);
         const layout::Size client =
             lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi)).client;
-        const layout::Size frame = frame_size(dpi);
+        const layout::Size frame = checker_frame(dpi);
         *reinterpret_cast<SIZE*>(lparam) =
             SIZE{client.width + frame.width, client.height + frame.height};
         return TRUE;

@@ -12,6 +12,7 @@
 #include "resource_ids.h"
 #include "win32/base_window.h"
 #include "win32/owners.h"
+#include "window_metrics.h"
 
 // The window's fonts at one DPI.
 struct WindowFonts {
@@ -64,16 +65,11 @@ class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
     friend class win32::BaseWindow<TalvorProChecker>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
 
-    void darken_title_bar();
     // Takes the source's colours where they changed, and repaints everything in them.
     void follow_palette();
     // Creates the fonts for the DPI and places the widgets by what they measure, in a client
     // area no taller than `max_client_height` where the layout allows.
     layout::WindowLayout lay_out_at(UINT dpi, int max_client_height);
-    // Moves the window as little as keeps it inside its monitor's work area.
-    void keep_inside_work_area();
-    // The title bar's and the task switcher's icons, at the sizes the system asks for at the DPI.
-    void load_icons();
     void create_widgets(const layout::WindowLayout& places);
     void apply_looks(const layout::WindowLayout& places);
     // Lays the window out again for a new DPI and moves every widget there.
@@ -100,8 +96,7 @@ class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
     std::wstring failure_status_; // converted ahead, for a failure with no memory to spare
 
     std::optional<LiveRegion> status_live_; // the status line, read out when a run ends
-    win32::Icon big_icon_;
-    win32::Icon small_icon_;
+    WindowIcons icons_;
     win32::Brush window_brush_;
     WindowFonts fonts_;
 };
