@@ -22,6 +22,9 @@ struct AudioEndpointName {
     // A Bluetooth headset's hands-free (call) output: opening it switches the headset from its
     // music sound to a call's, 8 or 16 kHz, for as long as it plays.
     bool hands_free = false;
+    // A capture device's: why it cannot be the measurement's microphone (microphone_refusal),
+    // as listed; empty where it can.
+    std::string refusal{};
 };
 
 // Whether a device that this enumerator lists is a Bluetooth headset's hands-free profile.

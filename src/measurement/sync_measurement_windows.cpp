@@ -575,12 +575,17 @@ win32::UniqueHandle claim_the_speakers() {
                                                 "measurements from playing at once"));
 }
 
-std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints) {
+std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints, EDataFlow flow) {
     std::vector<AudioEndpointName> result;
     for (Endpoint& endpoint : endpoints) {
         if (endpoint.name) {
-            result.push_back({endpoint.id, std::move(*endpoint.name),
-                              hands_free_enumerator(enumerator_of(endpoint.device.Get()))});
+            const std::optional<std::string> enumerator = enumerator_of(endpoint.device.Get());
+            AudioEndpointName listed{endpoint.id, std::move(*endpoint.name),
+                                     hands_free_enumerator(enumerator)};
+            if (flow == eCapture) {
+                listed.refusal = microphone_refusal(listed.name, enumerator).value_or("");
+            }
+            result.push_back(std::move(listed));
         }
     }
     return result;
@@ -591,11 +596,16 @@ std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints) {
 SyncEndpoints list_sync_endpoints() {
     const AudioSession session;
     SyncEndpoints endpoints;
-    endpoints.outputs = named(active_endpoints(session.enumerator(), eRender, "output devices"));
-    endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"));
+    endpoints.outputs = named(active_endpoints(session.enumerator(), eRender, "output devices"), eRender);
+    endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"), eCapture);
     if (std::optional<Endpoint> microphone = default_endpoint(session.enumerator(), eCapture);
         microphone && microphone->name) {
         endpoints.default_capture = AudioEndpointName{microphone->id, *microphone->name};
+        for (const AudioEndpointName& capture : endpoints.captures) {
+            if (capture.id == microphone->id) {
+                endpoints.default_capture = capture;
+            }
+        }
     }
     return endpoints;
 }

@@ -44,6 +44,17 @@ template <typename Handle> struct GdiObjectTraits {
 };
 using Font = UniqueOwner<GdiObjectTraits<HFONT>>;
 using Brush = UniqueOwner<GdiObjectTraits<HBRUSH>>;
+using Pen = UniqueOwner<GdiObjectTraits<HPEN>>;
+using Bitmap = UniqueOwner<GdiObjectTraits<HBITMAP>>;
+
+// A memory device context from CreateCompatibleDC.
+struct MemoryDcTraits {
+    using Resource = HDC;
+    static HDC none() { return nullptr; }
+    static bool owns(HDC dc) { return dc != nullptr; }
+    static void release(HDC dc) { DeleteDC(dc); }
+};
+using MemoryDc = UniqueOwner<MemoryDcTraits>;
 
 // An icon from LoadImage (not a shared one).
 struct IconTraits {

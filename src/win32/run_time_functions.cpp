@@ -48,6 +48,16 @@ const DwmapiFunctions& dwmapi() {
     return functions;
 }
 
+const Comdlg32Functions& comdlg32() {
+    static const Module library = try_load_system_library(L"comdlg32.dll");
+    static const Comdlg32Functions functions{
+        module_function<decltype(Comdlg32Functions::get_save_file_name)>(library.get(),
+                                                                         "GetSaveFileNameW"),
+        module_function<decltype(Comdlg32Functions::extended_error)>(library.get(),
+                                                                     "CommDlgExtendedError")};
+    return functions;
+}
+
 const UxthemeFunctions& uxtheme() {
     static const Module library = try_load_system_library(L"uxtheme.dll");
     static const UxthemeFunctions functions{
@@ -158,6 +168,12 @@ HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DW
 void set_window_theme(HWND window, const wchar_t* sub_app_name) {
     if (const auto set_theme = uxtheme().set_window_theme) {
         set_theme(window, sub_app_name, nullptr);
+    }
+}
+
+void turn_off_window_theme(HWND window) {
+    if (const auto set_theme = uxtheme().set_window_theme) {
+        set_theme(window, L"", L"");
     }
 }
 

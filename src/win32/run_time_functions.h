@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 #include <objbase.h>
 #include <propidl.h>
 #include <sddl.h>
@@ -50,6 +51,13 @@ struct UxthemeFunctions {
     HRESULT(WINAPI* set_window_theme)(HWND, LPCWSTR, LPCWSTR);
 };
 const UxthemeFunctions& uxtheme();
+
+// comdlg32.dll: the common Save dialog. Null entries where it is missing.
+struct Comdlg32Functions {
+    decltype(&GetSaveFileNameW) get_save_file_name;
+    decltype(&CommDlgExtendedError) extended_error;
+};
+const Comdlg32Functions& comdlg32();
 
 // oleacc.dll: the standard controls' accessible objects, for the window's own controls.
 struct OleaccFunctions {
@@ -123,6 +131,10 @@ HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DW
 
 // SetWindowTheme; nothing without it.
 void set_window_theme(HWND window, const wchar_t* sub_app_name);
+
+// SetWindowTheme(window, L"", L""): the control draws itself in the classic way, which takes
+// the colours its parent gives it (WM_CTLCOLOR*); nothing without uxtheme.dll.
+void turn_off_window_theme(HWND window);
 
 // WM_GETOBJECT's answer for a control that stands in for a standard one (its class, such as
 // L"Button"); none where oleacc.dll cannot make one, and the control answers as any window.

@@ -32,6 +32,9 @@ template <typename Traits> class UniqueOwner {
     const Resource& get() const { return resource_; }
     explicit operator bool() const { return Traits::owns(resource_); }
 
+    // Gives the resource up without releasing it: something else owns it now.
+    Resource release() { return std::exchange(resource_, Traits::none()); }
+
     void reset(Resource resource = Traits::none()) {
         if (Traits::owns(resource_)) {
             Traits::release(resource_);

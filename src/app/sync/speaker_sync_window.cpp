@@ -1,0 +1,808 @@
+#include "speaker_sync_window.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "clipboard.h"
+#include "fonts.h"
+#include "progress_bar.h"
+#include "report_json.h"
+#include "results_box.h"
+#include "sync_outcome.h"
+#include "sync_window_texts.h"
+#include "timeline_view.h"
+#include "widgets.h"
+#include "win32/failure.h"
+#include "win32/run_time_functions.h"
+#include "win32/wide_text.h"
+
+namespace {
+
+constexpr const wchar_t* window_title = L"Talvor Speaker Sync";
+constexpr const char* header_text = "\U0001F50A Talvor Speaker Sync";
+constexpr const wchar_t* measure_label = L"MEASURE SPEAKERS";
+constexpr const wchar_t* stop_label = L"STOP";
+constexpr const wchar_t* again_label = L"MEASURE AGAIN";
+constexpr const wchar_t* copy_label = L"Copy";
+constexpr const wchar_t* save_label = L"Save\u2026";
+constexpr const wchar_t* setup_label = L"Change set-up";
+
+constexpr FontSpec header_font{Typeface::arial, 24, true};
+constexpr FontSpec status_font{Typeface::arial, 15, true};
+constexpr FontSpec caption_font{Typeface::arial, 14, true};
+constexpr FontSpec control_font{Typeface::arial, 15};
+constexpr FontSpec note_font{Typeface::arial, 13, false, true};
+constexpr FontSpec table_font{Typeface::consolas, 13};
+constexpr FontSpec button_font{Typeface::arial, 15, true};
+constexpr FontSpec small_button_font{Typeface::arial, 13, true};
+constexpr int focus_ring_width = 2; // pixels at 96 DPI
+
+constexpr DWORD window_style =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD window_ex_style = WS_EX_CONTROLPARENT;
+
+// What the measurement's thread and the device watch post.
+constexpr UINT announced_message = WM_APP + 1;
+constexpr UINT progress_message = WM_APP + 2;
+constexpr UINT finished_message = WM_APP + 3;
+constexpr UINT devices_message = WM_APP + 4;
+
+// A dropped-down microphone list shows this many entries before it scrolls.
+constexpr int dropped_entries = 8;
+
+layout::Size sync_frame(UINT dpi) {
+    return frame_size(window_style, window_ex_style, dpi);
+}
+
+int available_height(HMONITOR monitor, UINT dpi) {
+    return work_area_of(monitor).height() - sync_frame(dpi).height;
+}
+
+SyncFonts create_fonts(UINT dpi) {
+    return {create_font(header_font, dpi),
+            create_font({Typeface::emoji, header_font.size}, dpi),
+            create_font(status_font, dpi),
+            create_font(caption_font, dpi),
+            create_font(control_font, dpi),
+            create_font(note_font, dpi),
+            create_font(table_font, dpi),
+            create_font(button_font, dpi),
+            create_font(small_button_font, dpi)};
+}
+
+layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts& fonts,
+                               std::size_t speakers) {
+    layout::SyncTextMetrics text;
+    const win32::WindowDc screen = win32::get_dc(nullptr);
+    const HDC dc = screen.get().dc;
+    text.header_line =
+        std::max(line_height(dc, fonts.header.get()), line_height(dc, fonts.header_emoji.get()));
+    text.status_line = 2 * line_height(dc, fonts.status.get()); // a failure takes two lines
+    text.caption_line = line_height(dc, fonts.caption.get());
+    text.control_line = line_height(dc, fonts.control.get());
+    text.tip_line = line_height(dc, fonts.note.get());
+    text.table_line = line_height(dc, fonts.table.get());
+    for (const wchar_t* label : {measure_label, stop_label, again_label}) {
+        text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
+    }
+    for (const wchar_t* label : {copy_label, save_label, setup_label}) {
+        text.small_button_text =
+            std::max(text.small_button_text, text_width(dc, fonts.small_button.get(), label));
+    }
+    return layout::lay_out_sync(dpi, text, speakers, max_client_height);
+}
+
+void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, TalvorSpeakerSync::class_name, &existing)) {
+        return;
+    }
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_proc;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TALVOR));
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TALVOR),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = TalvorSpeakerSync::class_name;
+    if (!RegisterClassExW(&window_class) || !register_widget_classes(instance) ||
+        !register_progress_bar_class(instance) || !register_timeline_class(instance)) {
+        throw win32::Failure(win32::describe_last_error("Cannot register the window"));
+    }
+}
+
+// Text for a Windows control: CR LF line ends.
+std::wstring control_text(std::string_view utf8) {
+    std::wstring wide = win32::to_wide(utf8);
+    std::wstring text;
+    text.reserve(wide.size() + wide.size() / 40);
+    for (const wchar_t c : wide) {
+        if (c == L'\n') {
+            text += L'\r';
+        }
+        text += c;
+    }
+    return text;
+}
+
+void show(HWND control, bool shown) {
+    ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+// Writes the text to the file, replacing it; the system's reason where it cannot.
+std::optional<std::string> write_file(const std::wstring& path, std::string_view text) {
+    const win32::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return win32::describe_last_error("It could not be opened");
+    }
+    DWORD written = 0;
+    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written != text.size()) {
+        return win32::describe_last_error("It could not be written");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_source)
+    : instance_(instance), palette_source_(std::move(palette_source)), palette_(palette_source_()),
+      window_brush_(CreateSolidBrush(colorref(palette_.window))),
+      field_brush_(CreateSolidBrush(colorref(palette_.results))) {
+    register_window_class(instance_, window_proc);
+    // Laid out for the system's DPI first; once the devices are listed, for them and the
+    // window's own DPI, before it shows.
+    const UINT system_dpi = win32::screen_dpi();
+    const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    fonts_ = create_fonts(system_dpi);
+    places_ = lay_out_for(system_dpi, available_height(primary, system_dpi), fonts_,
+                          endpoints_.outputs.size());
+    const layout::Size frame = sync_frame(system_dpi);
+    CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
+                    CW_USEDEFAULT, places_.client.width + frame.width,
+                    places_.client.height + frame.height, nullptr, nullptr, instance_, this);
+    if (window_ == nullptr) {
+        throw win32::Failure(win32::describe_last_error("Cannot create the window"));
+    }
+    try {
+        dpi_ = win32::dpi_for_window(window_);
+        if (dpi_ != system_dpi) {
+            fonts_ = create_fonts(dpi_);
+            load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
+        }
+        darken_title_bar(window_, palette_);
+        worker_ = std::make_unique<MeasurementWorker>(
+            window_, WorkerMessages{announced_message, progress_message, finished_message});
+        create_widgets();
+        status_live_.emplace(status_);
+        list_devices();
+        show_page(Page::setup);
+        keep_inside_work_area(window_);
+        try {
+            const HWND window = window_;
+            watch_.emplace([window] { PostMessageW(window, devices_message, 0, 0); });
+        } catch (const std::exception&) {
+            // Without news of devices, they are listed again each time the window is activated.
+        }
+    } catch (...) {
+        DestroyWindow(window_);
+        throw;
+    }
+    focus_ = measure_button_;
+    built_ = true;
+}
+
+TalvorSpeakerSync::~TalvorSpeakerSync() {
+    watch_.reset();
+    worker_.reset(); // stops and joins a measurement still running
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+}
+
+void TalvorSpeakerSync::create_widgets() {
+    const auto create = [this](DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
+                               DWORD style, int id) {
+        const HWND control = CreateWindowExW(
+            ex_style, window_class, text, WS_CHILD | style, 0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+        if (control == nullptr) {
+            throw win32::Failure(win32::describe_last_error("Cannot create a control"));
+        }
+        return control;
+    };
+    header_ = create(0, label_class_name, win32::to_wide(header_text).c_str(), WS_VISIBLE,
+                     header_id);
+    status_ = create(0, L"STATIC", win32::to_wide(sync_ready_status).c_str(),
+                     WS_VISIBLE | SS_LEFT | SS_NOPREFIX, status_id);
+    progress_ = create(0, progress_bar_class_name, L"Measuring: 0 %", WS_VISIBLE, progress_id);
+    microphone_caption_ = create(0, L"STATIC", L"Microphone", SS_LEFT, microphone_caption_id);
+    microphone_list_ = create(0, L"COMBOBOX", L"Microphone",
+                              WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                              microphone_list_id);
+    win32::turn_off_window_theme(microphone_list_); // takes the window's colours
+    microphone_note_ = create(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, microphone_note_id);
+    speakers_caption_ = create(0, L"STATIC", L"Speakers", SS_LEFT, speakers_caption_id);
+    plan_ = create(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
+    timeline_ = create(0, timeline_class_name, L"", 0, timeline_id);
+    table_ = create(0, L"EDIT", L"",
+                    WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+                        ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                    table_id);
+    copy_button_ = create(0, button_class_name, copy_label, WS_TABSTOP, copy_id);
+    save_button_ = create(0, button_class_name, save_label, WS_TABSTOP, save_id);
+    setup_button_ = create(0, button_class_name, setup_label, WS_TABSTOP, setup_id);
+    measure_button_ =
+        create(0, button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
+}
+
+void TalvorSpeakerSync::list_devices() {
+    const std::optional<diagnostics::AudioEndpointName> before = chosen_microphone();
+    std::string failure;
+    try {
+        endpoints_ = diagnostics::list_sync_endpoints();
+    } catch (const std::exception& error) {
+        endpoints_ = {};
+        failure = std::string("The audio devices could not be listed: ") + error.what();
+    }
+    // The microphone: the one chosen before where it is still there, else the default, else
+    // the first that can measure; one that cannot is listed, never chosen by itself.
+    SendMessageW(microphone_list_, CB_RESETCONTENT, 0, 0);
+    microphone_entries_.clear();
+    int chosen = -1;
+    for (std::size_t i = 0; i < endpoints_.captures.size(); ++i) {
+        const diagnostics::AudioEndpointName& capture = endpoints_.captures[i];
+        const int item = static_cast<int>(
+            SendMessageW(microphone_list_, CB_ADDSTRING, 0,
+                         reinterpret_cast<LPARAM>(
+                             win32::to_wide(microphone_entry(capture)).c_str())));
+        if (item < 0) {
+            continue;
+        }
+        microphone_entries_.push_back(i);
+        const bool fit = capture.refusal.empty();
+        if (before && before->id == capture.id) {
+            chosen = item;
+        } else if (chosen < 0 && fit && endpoints_.default_capture &&
+                   endpoints_.default_capture->id == capture.id && !before) {
+            chosen = item;
+        }
+    }
+    if (chosen < 0) {
+        for (std::size_t item = 0; item < microphone_entries_.size(); ++item) {
+            if (endpoints_.captures[microphone_entries_[item]].refusal.empty()) {
+                chosen = static_cast<int>(item);
+                break;
+            }
+        }
+    }
+    SendMessageW(microphone_list_, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+    create_speaker_boxes();
+    apply_layout();
+    update_plan();
+    if (!failure.empty()) {
+        set_status(failure, true);
+    } else if (endpoints_.outputs.empty()) {
+        set_status("No active output device was found to measure. Plug in or turn on a speaker "
+                   "(Settings > System > Sound, Output).",
+                   true);
+    } else if (endpoints_.captures.empty()) {
+        set_status("No microphone or other capture device was found, so no speaker can be heard. "
+                   "Plug in or turn on a microphone (Settings > System > Sound, Input).",
+                   true);
+    }
+}
+
+void TalvorSpeakerSync::create_speaker_boxes() {
+    for (const HWND box : speaker_boxes_) {
+        DestroyWindow(box);
+    }
+    speaker_boxes_.clear();
+    HWND after = speakers_caption_; // in the tab order, between the microphone and the button
+    for (std::size_t i = 0; i < endpoints_.outputs.size(); ++i) {
+        const diagnostics::AudioEndpointName& output = endpoints_.outputs[i];
+        const HWND box = CreateWindowExW(
+            0, L"BUTTON", win32::to_wide(speaker_entry(output)).c_str(),
+            WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (page_ == Page::setup ? WS_VISIBLE : 0),
+            0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(speaker_first_id + static_cast<int>(i))),
+            instance_, nullptr);
+        if (box == nullptr) {
+            throw win32::Failure(win32::describe_last_error("Cannot create a control"));
+        }
+        win32::turn_off_window_theme(box);
+        SetWindowPos(box, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = box;
+        // Every output is checked at first but a headset's call output, which would switch
+        // the headset to a call's sound; the user's own choices hold while the device stays.
+        if (listed_outputs_.insert(output.id).second && output.hands_free) {
+            unchecked_.insert(output.id);
+        }
+        SendMessageW(box, BM_SETCHECK, unchecked_.contains(output.id) ? BST_UNCHECKED : BST_CHECKED,
+                     0);
+        if (measuring_) {
+            EnableWindow(box, FALSE);
+        }
+        speaker_boxes_.push_back(box);
+    }
+}
+
+void TalvorSpeakerSync::apply_layout() {
+    fonts_ = create_fonts(dpi_);
+    places_ = lay_out_for(dpi_, available_height(monitor_of(window_), dpi_), fonts_,
+                          endpoints_.outputs.size());
+    apply_looks();
+    resize_client(window_, places_.client);
+    if (!moving_) {
+        keep_inside_work_area(window_);
+    }
+    move_to(header_, places_.header);
+    move_to(status_, places_.status);
+    move_to(progress_, places_.progress);
+    move_to(microphone_caption_, places_.microphone_caption);
+    // A drop-down list's height is its dropped height; the closed one follows its font.
+    layout::Rect dropped = places_.microphone_list;
+    dropped.bottom = dropped.top + places_.microphone_list.height() * (dropped_entries + 1);
+    move_to(microphone_list_, dropped);
+    move_to(microphone_note_, places_.microphone_note);
+    move_to(speakers_caption_, places_.speakers_caption);
+    for (std::size_t i = 0; i < speaker_boxes_.size() && i < places_.speakers.size(); ++i) {
+        move_to(speaker_boxes_[i], places_.speakers[i]);
+    }
+    move_to(plan_, places_.plan);
+    move_to(timeline_, places_.timeline);
+    move_to(table_, places_.table);
+    move_to(copy_button_, places_.copy_button);
+    move_to(save_button_, places_.save_button);
+    move_to(setup_button_, places_.setup_button);
+    move_to(measure_button_, places_.measure_button);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+void TalvorSpeakerSync::apply_looks() {
+    const int edge_width = palette_.high_contrast ? layout::scale(1, dpi_) : 0;
+    set_label_look(header_,
+                   {fonts_.header.get(), fonts_.header_emoji.get(), palette_.text, palette_.window});
+    SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.status.get()), TRUE);
+    for (const HWND caption : {microphone_caption_, speakers_caption_}) {
+        SendMessageW(caption, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.caption.get()), TRUE);
+    }
+    for (const HWND note : {microphone_note_, plan_}) {
+        SendMessageW(note, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.note.get()), TRUE);
+    }
+    SendMessageW(microphone_list_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.control.get()),
+                 TRUE);
+    for (const HWND box : speaker_boxes_) {
+        SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.control.get()), TRUE);
+    }
+    SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.table.get()), TRUE);
+    const auto button_look = [&](HFONT font) {
+        return ButtonLook{font,
+                          palette_.button,
+                          palette_.button_hover,
+                          palette_.button_disabled,
+                          palette_.button_text,
+                          palette_.button_text_disabled,
+                          palette_.button_hover_text,
+                          palette_.window,
+                          places_.button_radius,
+                          layout::scale(focus_ring_width, dpi_),
+                          palette_.high_contrast,
+                          edge_width};
+    };
+    set_button_look(measure_button_, button_look(fonts_.button.get()));
+    for (const HWND button : {copy_button_, save_button_, setup_button_}) {
+        set_button_look(button, button_look(fonts_.small_button.get()));
+    }
+    set_progress_look(progress_, {palette_.frame, palette_.button, palette_.window, palette_.text,
+                                  edge_width});
+    const int line = std::max(1, layout::scale(1, dpi_));
+    set_timeline_look(timeline_, {fonts_.note.get(), palette_.text, palette_.tip, palette_.button,
+                                  palette_.tip, palette_.window, places_.timeline_row,
+                                  places_.timeline_axis, layout::scale(5, dpi_), line});
+}
+
+void TalvorSpeakerSync::follow_palette() {
+    const appearance::Palette latest = palette_source_();
+    if (latest == palette_) {
+        return;
+    }
+    palette_ = latest;
+    window_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.window)));
+    field_brush_ = win32::Brush(CreateSolidBrush(colorref(palette_.results)));
+    darken_title_bar(window_, palette_);
+    apply_looks();
+    RedrawWindow(window_, nullptr, nullptr,
+                 RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void TalvorSpeakerSync::show_page(Page page) {
+    page_ = page;
+    const bool setup = page == Page::setup;
+    for (const HWND control :
+         {microphone_caption_, microphone_list_, microphone_note_, speakers_caption_, plan_}) {
+        show(control, setup);
+    }
+    for (const HWND box : speaker_boxes_) {
+        show(box, setup);
+    }
+    for (const HWND control : {timeline_, table_, copy_button_, save_button_, setup_button_}) {
+        show(control, !setup);
+    }
+    SetWindowTextW(measure_button_, setup ? measure_label : again_label);
+    update_plan();
+}
+
+void TalvorSpeakerSync::update_plan() {
+    const std::optional<diagnostics::AudioEndpointName> microphone = chosen_microphone();
+    const std::size_t speakers = chosen_speakers().size();
+    const bool fit = microphone && microphone->refusal.empty();
+    std::string note;
+    if (microphone && !fit) {
+        note = microphone->refusal;
+    } else if (!microphone && endpoints_.captures.empty()) {
+        note = "No microphone or other capture device was found.";
+    }
+    set_text(microphone_note_, note);
+    set_text(plan_, plan_line(speakers, fit));
+    if (!measuring_) {
+        EnableWindow(measure_button_, fit && speakers > 0);
+    }
+}
+
+void TalvorSpeakerSync::set_status(const std::string& text, bool announce) {
+    set_text(status_, text);
+    if (announce && status_live_) {
+        status_live_->announce();
+    }
+}
+
+std::optional<diagnostics::AudioEndpointName> TalvorSpeakerSync::chosen_microphone() const {
+    const LRESULT item = SendMessageW(microphone_list_, CB_GETCURSEL, 0, 0);
+    if (item < 0 || static_cast<std::size_t>(item) >= microphone_entries_.size()) {
+        return std::nullopt;
+    }
+    return endpoints_.captures[microphone_entries_[static_cast<std::size_t>(item)]];
+}
+
+std::vector<diagnostics::AudioEndpointName> TalvorSpeakerSync::chosen_speakers() const {
+    std::vector<diagnostics::AudioEndpointName> speakers;
+    for (std::size_t i = 0; i < speaker_boxes_.size() && i < endpoints_.outputs.size(); ++i) {
+        if (SendMessageW(speaker_boxes_[i], BM_GETCHECK, 0, 0) == BST_CHECKED) {
+            speakers.push_back(endpoints_.outputs[i]);
+        }
+    }
+    return speakers;
+}
+
+void TalvorSpeakerSync::enable_choices(bool enabled) {
+    EnableWindow(microphone_list_, enabled);
+    for (const HWND box : speaker_boxes_) {
+        EnableWindow(box, enabled);
+    }
+    for (const HWND button : {copy_button_, save_button_, setup_button_}) {
+        EnableWindow(button, enabled);
+    }
+}
+
+void TalvorSpeakerSync::start_measuring() {
+    const std::optional<diagnostics::AudioEndpointName> microphone = chosen_microphone();
+    std::vector<diagnostics::AudioEndpointName> speakers = chosen_speakers();
+    if (!microphone || !microphone->refusal.empty() || speakers.empty()) {
+        return;
+    }
+    measuring_ = true;
+    analysing_ = false;
+    measured_speakers_ = speakers.size();
+    enable_choices(false);
+    SetWindowTextW(measure_button_, stop_label);
+    set_progress(progress_, 0);
+    set_status("Starting the measurement\u2026", false);
+    worker_->start(std::move(speakers), *microphone);
+}
+
+void TalvorSpeakerSync::stop_measuring() {
+    if (!measuring_) {
+        return;
+    }
+    worker_->stop();
+    EnableWindow(measure_button_, FALSE);
+    set_status("Stopping\u2026", true);
+}
+
+void TalvorSpeakerSync::on_announced() {
+    if (measuring_ && !analysing_) {
+        set_status(playing_status(measured_speakers_), true);
+    }
+}
+
+void TalvorSpeakerSync::on_progress() {
+    if (!measuring_) {
+        return;
+    }
+    const diagnostics::SyncProgress progress = worker_->progress();
+    if (progress.analysing) {
+        set_progress(progress_, 1);
+        if (!analysing_) {
+            analysing_ = true;
+            set_status("Analysing what the microphone heard\u2026", true);
+        }
+    } else if (progress.total_seconds > 0) {
+        // Playing is most of the time; the analysis that follows takes a moment.
+        set_progress(progress_, 0.95 * progress.played_seconds / progress.total_seconds);
+    }
+}
+
+void TalvorSpeakerSync::on_finished() {
+    MeasurementResult result = worker_->take_result();
+    measuring_ = false;
+    analysing_ = false;
+    drop_queued_input();
+    enable_choices(true);
+    EnableWindow(measure_button_, TRUE);
+    if (result.measurement) {
+        result_ = std::move(result);
+        show_result(*result_->measurement);
+    } else {
+        set_progress(progress_, 0);
+        show_page(page_);
+        set_status(result.stopped
+                       ? "Stopped before it finished, so there are no figures; nothing is left "
+                         "playing. Measure again when you are ready."
+                       : "The measurement failed: " + result.error,
+                   true);
+    }
+    if (devices_changed_) {
+        devices_changed_ = false;
+        list_devices();
+    }
+    update_plan();
+    restore_focus();
+}
+
+void TalvorSpeakerSync::show_result(const diagnostics::SyncMeasurement& measurement) {
+    set_timeline_model(timeline_, timeline_model(measurement));
+    table_text_ = control_text(diagnostics::sync_table(measurement));
+    SetWindowTextW(table_, table_text_.c_str());
+    show_page(Page::result);
+    set_status(result_status(measurement), true);
+}
+
+void TalvorSpeakerSync::copy_table() {
+    if (copy_to_clipboard(window_, table_text_)) {
+        set_status("The table is on the clipboard.", true);
+    } else {
+        set_status(win32::describe_last_error("The table could not be copied"), true);
+    }
+}
+
+void TalvorSpeakerSync::save_json() {
+    if (!result_ || !result_->measurement) {
+        return;
+    }
+    const auto& dialog = win32::comdlg32();
+    if (dialog.get_save_file_name == nullptr) {
+        set_status("The Save dialog is not available on this PC; Copy puts the table on the "
+                   "clipboard.",
+                   true);
+        return;
+    }
+    std::wstring path(32768, L'\0');
+    const std::wstring_view default_name = L"speaker-sync.json";
+    std::copy(default_name.begin(), default_name.end(), path.begin());
+    OPENFILENAMEW request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = window_;
+    request.lpstrFilter = L"JSON (*.json)\0*.json\0All files (*.*)\0*.*\0";
+    request.lpstrFile = path.data();
+    request.nMaxFile = static_cast<DWORD>(path.size());
+    request.lpstrDefExt = L"json";
+    request.lpstrTitle = L"Save the measurement as JSON";
+    request.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    if (!dialog.get_save_file_name(&request)) {
+        const DWORD error = dialog.extended_error != nullptr ? dialog.extended_error() : 0;
+        if (error != 0) {
+            set_status("The Save dialog failed (error " + std::to_string(error) +
+                           "); the result stays here.",
+                       true);
+        }
+        return; // cancelled
+    }
+    path.resize(std::wcslen(path.c_str()));
+    SyncOutcome outcome;
+    outcome.measurement = result_->measurement;
+    const std::string json =
+        result_->diagnostic ? complete_json(*result_->diagnostic, nullptr, &outcome)
+                            : failed_json(result_->diagnostic_error, nullptr, &outcome);
+    const std::string name = win32::to_utf8(path);
+    if (const std::optional<std::string> failure = write_file(path, json)) {
+        set_status("Could not save " + diagnostics::quoted_name(name) + ". " + *failure +
+                       ". The result stays here.",
+                   true);
+    } else {
+        set_status("Saved as " + diagnostics::quoted_name(name) + ".", true);
+    }
+}
+
+void TalvorSpeakerSync::restore_focus() {
+    if (focus_ != nullptr && IsWindowEnabled(focus_) && IsWindowVisible(focus_)) {
+        SetFocus(focus_);
+    } else if (IsWindowEnabled(measure_button_)) {
+        SetFocus(measure_button_);
+    } else {
+        SetFocus(page_ == Page::setup ? microphone_list_ : table_);
+    }
+}
+
+bool TalvorSpeakerSync::handle_dialog_keys(MSG& message) {
+    return IsDialogMessageW(window_, &message) != FALSE;
+}
+
+LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wparam);
+        const int code = HIWORD(wparam);
+        if (id == IDCANCEL) { // Esc
+            stop_measuring();
+            return 0;
+        }
+        if (id == microphone_list_id && code == CBN_SELCHANGE) {
+            update_plan();
+            return 0;
+        }
+        if (id >= speaker_first_id && code == BN_CLICKED) {
+            const auto index = static_cast<std::size_t>(id - speaker_first_id);
+            if (index < endpoints_.outputs.size()) {
+                const std::string& output = endpoints_.outputs[index].id;
+                if (SendMessageW(speaker_boxes_[index], BM_GETCHECK, 0, 0) == BST_CHECKED) {
+                    unchecked_.erase(output);
+                } else {
+                    unchecked_.insert(output);
+                }
+            }
+            update_plan();
+            return 0;
+        }
+        if (code != BN_CLICKED) {
+            break;
+        }
+        const HWND sender = reinterpret_cast<HWND>(lparam);
+        if (sender != nullptr && !IsWindowEnabled(sender)) {
+            return 0; // a disabled button does nothing, whatever sends the command
+        }
+        switch (id) {
+        case measure_id:
+            if (measuring_) {
+                stop_measuring();
+            } else {
+                start_measuring();
+            }
+            return 0;
+        case copy_id:
+            copy_table();
+            return 0;
+        case save_id:
+            save_json();
+            return 0;
+        case setup_id:
+            show_page(Page::setup);
+            set_status(sync_ready_status, true);
+            SetFocus(microphone_list_);
+            return 0;
+        default:
+            break;
+        }
+        break;
+    }
+    case DM_GETDEFID:
+        return MAKELRESULT(measure_id, DC_HASDEFID);
+    case announced_message:
+        on_announced();
+        return 0;
+    case progress_message:
+        on_progress();
+        return 0;
+    case finished_message:
+        on_finished();
+        return 0;
+    case devices_message:
+        if (measuring_) {
+            devices_changed_ = true;
+        } else {
+            list_devices();
+        }
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: {
+        const auto dc = reinterpret_cast<HDC>(wparam);
+        const auto control = reinterpret_cast<HWND>(lparam);
+        const bool field = control == table_ || control == microphone_list_ ||
+                           message == WM_CTLCOLORLISTBOX || message == WM_CTLCOLOREDIT;
+        const bool note = control == microphone_note_ || control == plan_;
+        SetTextColor(dc, colorref(note ? palette_.tip : palette_.text));
+        SetBkColor(dc, colorref(field ? palette_.results : palette_.window));
+        return reinterpret_cast<LRESULT>(field ? field_brush_.get() : window_brush_.get());
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            const HWND focused = GetFocus();
+            if (focused != nullptr && IsChild(window_, focused)) {
+                focus_ = focused;
+            }
+        } else if (HIWORD(wparam) == 0) {
+            if (!watch_ && !measuring_ && built_) {
+                list_devices(); // without news of devices, the user may have plugged one in
+            }
+            restore_focus();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        restore_focus();
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(window_, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, window_brush_.get());
+        return 1;
+    }
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        follow_palette();
+        break;
+    case WM_GETDPISCALEDSIZE: {
+        const auto dpi = static_cast<UINT>(wparam);
+        const layout::Size client = lay_out_for(dpi, available_height(monitor_of(window_), dpi),
+                                                create_fonts(dpi), endpoints_.outputs.size())
+                                        .client;
+        const layout::Size frame = sync_frame(dpi);
+        *reinterpret_cast<SIZE*>(lparam) =
+            SIZE{client.width + frame.width, client.height + frame.height};
+        return TRUE;
+    }
+    case WM_DPICHANGED: {
+        const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        dpi_ = HIWORD(wparam);
+        load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
+        apply_layout();
+        return 0;
+    }
+    case WM_ENTERSIZEMOVE:
+        moving_ = true;
+        break;
+    case WM_EXITSIZEMOVE:
+        moving_ = false;
+        break;
+    case WM_CLOSE:
+        // Closed while measuring: every stream ends first, out of sight, and then the window.
+        if (measuring_) {
+            ShowWindow(window_, SW_HIDE);
+            worker_->stop();
+            worker_->wait();
+        }
+        DestroyWindow(window_);
+        return 0;
+    case WM_DESTROY:
+        if (status_live_) {
+            status_live_->forget();
+        }
+        if (built_) {
+            PostQuitMessage(0);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "appearance.h"
+#include "live_region.h"
+#include "measurement/endpoint_watch.h"
+#include "measurement/sync_measurement.h"
+#include "measurement_worker.h"
+#include "sync_layout.h"
+#include "sync_resource_ids.h"
+#include "win32/base_window.h"
+#include "win32/owners.h"
+#include "window_metrics.h"
+
+// The window's fonts at one DPI.
+struct SyncFonts {
+    win32::Font header;
+    win32::Font header_emoji;
+    win32::Font status;
+    win32::Font caption;
+    win32::Font control;
+    win32::Font note;
+    win32::Font table;
+    win32::Font button;
+    win32::Font small_button;
+};
+
+// The speaker measurement's window. Set-up: the microphone, the speakers to measure and what
+// will happen. Measuring: a progress bar and the phase, on a thread of its own, with a Stop
+// button (and Esc). The result: the timeline, the table as the console prints it, Copy and
+// Save… (the console's JSON).
+class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
+  public:
+    static constexpr const wchar_t* class_name = L"TalvorSpeakerSync";
+
+    enum ControlId : int {
+        header_id = IDC_SYNC_HEADER,
+        status_id = IDC_SYNC_STATUS,
+        progress_id = IDC_SYNC_PROGRESS,
+        microphone_caption_id = IDC_SYNC_MIC_CAPTION,
+        microphone_list_id = IDC_SYNC_MIC_LIST,
+        microphone_note_id = IDC_SYNC_MIC_NOTE,
+        speakers_caption_id = IDC_SYNC_SPEAKERS_CAPTION,
+        plan_id = IDC_SYNC_PLAN,
+        timeline_id = IDC_SYNC_TIMELINE,
+        table_id = IDC_SYNC_TABLE,
+        copy_id = IDC_SYNC_COPY,
+        save_id = IDC_SYNC_SAVE,
+        setup_id = IDC_SYNC_SETUP,
+        measure_id = IDC_SYNC_MEASURE,
+        speaker_first_id = IDC_SYNC_SPEAKER_FIRST,
+    };
+
+    using PaletteSource = std::function<appearance::Palette()>;
+
+    // Builds the window, hidden, with the devices listed. Throws std::exception when it cannot.
+    TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_source);
+    ~TalvorSpeakerSync();
+    TalvorSpeakerSync(const TalvorSpeakerSync&) = delete;
+    TalvorSpeakerSync& operator=(const TalvorSpeakerSync&) = delete;
+
+    // Keyboard navigation for a message from the queue; true when it was handled.
+    bool handle_dialog_keys(MSG& message);
+
+  private:
+    friend class win32::BaseWindow<TalvorSpeakerSync>;
+    LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+    enum class Page { setup, result };
+
+    void create_widgets();
+    // Lists the devices again, keeping the user's choices where the devices remain.
+    void list_devices();
+    void create_speaker_boxes();
+    // Lays the window out at its DPI for its speakers and moves everything there.
+    void apply_layout();
+    void apply_looks();
+    void follow_palette();
+    void show_page(Page page);
+    // The plan line and whether the button may measure, from the choices.
+    void update_plan();
+    void set_status(const std::string& text, bool announce);
+    std::optional<diagnostics::AudioEndpointName> chosen_microphone() const;
+    std::vector<diagnostics::AudioEndpointName> chosen_speakers() const;
+    void enable_choices(bool enabled);
+
+    void start_measuring();
+    void stop_measuring();
+    void on_announced();
+    void on_progress();
+    void on_finished();
+    void show_result(const diagnostics::SyncMeasurement& measurement);
+    void copy_table();
+    void save_json();
+    void restore_focus();
+
+    HINSTANCE instance_;
+    PaletteSource palette_source_;
+    appearance::Palette palette_;
+    UINT dpi_ = 96;
+    bool built_ = false;
+    bool moving_ = false;
+    Page page_ = Page::setup;
+    HWND focus_ = nullptr;
+
+    HWND header_ = nullptr;
+    HWND status_ = nullptr;
+    HWND progress_ = nullptr;
+    HWND microphone_caption_ = nullptr;
+    HWND microphone_list_ = nullptr;
+    HWND microphone_note_ = nullptr;
+    HWND speakers_caption_ = nullptr;
+    std::vector<HWND> speaker_boxes_;
+    HWND plan_ = nullptr;
+    HWND timeline_ = nullptr;
+    HWND table_ = nullptr;
+    HWND copy_button_ = nullptr;
+    HWND save_button_ = nullptr;
+    HWND setup_button_ = nullptr;
+    HWND measure_button_ = nullptr;
+
+    diagnostics::SyncEndpoints endpoints_;
+    std::vector<std::size_t> microphone_entries_; // the drop-down's items: indices of captures
+    std::set<std::string> unchecked_;             // outputs the user unchecked, by ID
+    std::set<std::string> listed_outputs_;        // every output listed so far, by ID
+    bool devices_changed_ = false;                // while measuring: list them once it ends
+    std::unique_ptr<MeasurementWorker> worker_;
+    bool measuring_ = false;
+    bool analysing_ = false;
+    std::size_t measured_speakers_ = 0;
+    std::optional<MeasurementResult> result_;
+    std::wstring table_text_;
+
+    std::optional<diagnostics::EndpointWatch> watch_;
+    std::optional<LiveRegion> status_live_;
+    WindowIcons icons_;
+    win32::Brush window_brush_;
+    win32::Brush field_brush_;
+    SyncFonts fonts_;
+    layout::SyncLayout places_;
+};

@@ -1,0 +1,51 @@
+#include "sync_window_texts.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string speakers_word(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " speaker" : " speakers");
+}
+
+} // namespace
+
+std::string plan_line(std::size_t speakers_checked, bool microphone_fit) {
+    if (!microphone_fit) {
+        return "Choose a microphone that hears the speakers through the air.";
+    }
+    if (speakers_checked == 0) {
+        return "Check at least one speaker to measure.";
+    }
+    return "Plays short test sounds on " + speakers_word(speakers_checked) + " for about " +
+           std::to_string(diagnostics::stated_measurement_seconds) +
+           " s. Put the microphone where you listen.";
+}
+
+std::string playing_status(std::size_t speakers) {
+    return "Playing test sounds on " + speakers_word(speakers) + ". Keep the room quiet.";
+}
+
+std::string result_status(const diagnostics::SyncMeasurement& measurement) {
+    const auto heard = static_cast<std::size_t>(
+        std::ranges::count_if(measurement.speakers, &diagnostics::SpeakerMeasurement::heard));
+    const std::size_t total = measurement.speakers.size();
+    if (heard == 0) {
+        const std::string hint = diagnostics::sync_hint(measurement);
+        return hint.empty() ? "No speaker could be measured: each row says why." : hint;
+    }
+    if (heard == total) {
+        return total == 1 ? "Measured: the speaker was heard."
+                          : "Measured: all " + std::to_string(total) + " speakers were heard.";
+    }
+    return "Measured " + std::to_string(heard) + " of " + speakers_word(total) +
+           "; the rows without a figure say why.";
+}
+
+std::string microphone_entry(const diagnostics::AudioEndpointName& capture) {
+    return capture.refusal.empty() ? capture.name : capture.name + " (cannot measure)";
+}
+
+std::string speaker_entry(const diagnostics::AudioEndpointName& output) {
+    return output.hands_free ? output.name + " (call output)" : output.name;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "measurement/sync_measurement.h"
+
+// What the speaker sync window says, where it depends on the measurement: portable, so that it
+// is tested without a window.
+
+inline constexpr const char* sync_ready_status = "Ready to measure";
+
+// The line under the speakers: what pressing the button will do, or why it cannot yet.
+std::string plan_line(std::size_t speakers_checked, bool microphone_fit);
+
+// The status line once the measurement has played, at the phase it is in.
+std::string playing_status(std::size_t speakers);
+
+// The status line after a measurement: how many speakers have figures, or why none has.
+std::string result_status(const diagnostics::SyncMeasurement& measurement);
+
+// How a capture device is listed in the drop-down: its name, marked where it cannot measure.
+std::string microphone_entry(const diagnostics::AudioEndpointName& capture);
+// How an output is listed beside its check box: its name, marked where it is a call output.
+std::string speaker_entry(const diagnostics::AudioEndpointName& output);
