@@ -193,7 +193,8 @@ inline constexpr double too_noisy_dbfs = -45.0;
 // unsure or disturbed included), or where every one has its own error.
 std::string sync_hint(const SyncMeasurement& measurement);
 
-// Why a capture device cannot be the measurement's microphone, or nothing where it can. A
+// Why a capture device cannot be the measurement's microphone, or nothing where it can: a
+// sentence on what it would do, without advice, which depends on where it is read. A
 // Bluetooth headset's microphone (enumerated by BTHENUM, BTHHFENUM or BTHLEDEVICE) switches the
 // headset to its hands-free mode when it is opened: 8 or 16 kHz, and the headset's own sound
 // changes while the measurement runs. A capture of what the PC plays ("Stereo Mix", "What U

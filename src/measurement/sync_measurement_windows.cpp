@@ -532,7 +532,7 @@ std::optional<std::string> enumerator_of(IMMDevice* device) {
 void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
     if (const std::optional<std::string> refusal =
             microphone_refusal(microphone.name, enumerator_of(device))) {
-        throw ProbeError(*refusal);
+        throw ProbeError(*refusal + " Name another microphone with --microphone.");
     }
 }
 

@@ -541,15 +541,14 @@ std::optional<std::string> microphone_refusal(const std::string& name,
     if (listed_by.size() >= 3 && same_name_ignoring_case(listed_by.substr(0, 3), "BTH")) {
         return quoted_name(name) +
                " is a Bluetooth headset's microphone: opening it switches the headset to its "
-               "hands-free mode, which changes what it plays and records. Name another "
-               "microphone with --microphone.";
+               "hands-free mode, which changes what it plays and records.";
     }
     const std::vector<std::u32string> words = name_words(name);
     for (const std::string_view loopback : loopback_names) {
         if (has_words(words, loopback)) {
             return quoted_name(name) +
                    " records what the PC plays, not the room: it would hear only the default "
-                   "output, and no speaker through the air. Name a microphone with --microphone.";
+                   "output, and no speaker through the air.";
         }
     }
     return std::nullopt;

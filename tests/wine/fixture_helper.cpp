@@ -15,8 +15,10 @@
 //                                deleted (or 60 s have passed). KIND: "denied", a
 //                                mutex that no one else may open (as another user's measurement
 //                                is); "event", an object of another kind
-//   fixture_helper client-area   prints where the window's client area lies in the window, in
-//                                pixels: WIDTHxHEIGHT+LEFT+TOP (ImageMagick's geometry)
+//   fixture_helper client-area [sync]
+//                                prints where the window's client area lies in the window, in
+//                                pixels: WIDTHxHEIGHT+LEFT+TOP (ImageMagick's geometry); the
+//                                checker's window, or with "sync" the speaker sync window
 
 #include <windows.h>
 
@@ -107,20 +109,20 @@ int press(int seconds) {
 
 // The client area within the window, so that a screenshot can leave out the frame that Wine
 // draws without a window manager (its caption buttons show as letters).
-int client_area() {
+int client_area(const wchar_t* class_name) {
     // In physical pixels, as the screenshot counts them.
     using SetContext = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
     if (const auto set_context = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
             GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")))) {
         set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     }
-    HWND window = FindWindowW(L"TalvorProChecker", nullptr);
+    HWND window = FindWindowW(class_name, nullptr);
     RECT frame{};
     RECT client{};
     POINT origin{};
     if (window == nullptr || !GetWindowRect(window, &frame) || !GetClientRect(window, &client) ||
         !ClientToScreen(window, &origin)) {
-        std::fprintf(stderr, "no window of the checker to measure\n");
+        std::fprintf(stderr, "no window of the program to measure\n");
         return 3;
     }
     char geometry[64];
@@ -231,8 +233,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "hold-lock") == 0) {
         return hold_lock(argv[2], argv[3]);
     }
-    if (argc == 2 && std::strcmp(argv[1], "client-area") == 0) {
-        return client_area();
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "client-area") == 0) {
+        const bool sync = argc == 3 && std::strcmp(argv[2], "sync") == 0;
+        return client_area(sync ? L"TalvorSpeakerSync" : L"TalvorProChecker");
     }
     if (argc == 3 && std::strcmp(argv[1], "click") == 0) {
         return click(argv[2]);

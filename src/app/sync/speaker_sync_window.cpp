@@ -130,6 +130,18 @@ std::wstring control_text(std::string_view utf8) {
     return text;
 }
 
+// The read-only table takes no Tab or Enter: those move the focus and press the button. The
+// edit control's own procedure is kept in its user data, which the control leaves alone.
+LRESULT CALLBACK table_proc(HWND table, UINT message, WPARAM wparam, LPARAM lparam) {
+    const auto edit_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(table, GWLP_USERDATA));
+    const LRESULT result = CallWindowProcW(edit_proc, table, message, wparam, lparam);
+    if (message == WM_GETDLGCODE) {
+        return result &
+               ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+    }
+    return result;
+}
+
 void show(HWND control, bool shown) {
     ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
 }
@@ -235,6 +247,8 @@ void TalvorSpeakerSync::create_widgets() {
                     WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
                         ES_AUTOHSCROLL | ES_AUTOVSCROLL,
                     table_id);
+    SetWindowLongPtrW(table_, GWLP_USERDATA, GetWindowLongPtrW(table_, GWLP_WNDPROC));
+    SetWindowLongPtrW(table_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(table_proc));
     copy_button_ = create(0, button_class_name, copy_label, WS_TABSTOP, copy_id);
     save_button_ = create(0, button_class_name, save_label, WS_TABSTOP, save_id);
     setup_button_ = create(0, button_class_name, setup_label, WS_TABSTOP, setup_id);
@@ -445,7 +459,7 @@ void TalvorSpeakerSync::update_plan() {
     const bool fit = microphone && microphone->refusal.empty();
     std::string note;
     if (microphone && !fit) {
-        note = microphone->refusal;
+        note = microphone->refusal + " Choose another microphone.";
     } else if (!microphone && endpoints_.captures.empty()) {
         note = "No microphone or other capture device was found.";
     }

@@ -1,0 +1,401 @@
+// Uses talvor-sync.exe as a person would, through the system's input queue, and tells what the
+// window showed, for sync_window_e2e.sh:
+//   sync_window_driver measure EXE SPEAKERS [--keyboard]
+//       starts EXE, unchecks every speaker but those named in SPEAKERS (comma-separated), by
+//       clicks or with --keyboard by Tab and Space, presses MEASURE SPEAKERS (a click on it, or
+//       Enter), waits for
+//       the result, and prints the status line, the longest the window took to answer a message
+//       meanwhile, the timeline's description and the table; with --keyboard it then Tabs to
+//       Copy, presses Space and says whether the clipboard holds the table. Closes the window.
+//   sync_window_driver stop EXE SPEAKERS esc|close MARKER
+//       starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS and, a second into the sounds, Esc or Alt+F4. Prints
+//       how long the window took to end its measurement (esc) or the process to end (close),
+//       writes MARKER and waits for the caller to delete it (it looks at the sound server
+//       meanwhile), then closes the window.
+//   sync_window_driver refused EXE
+//       starts EXE, Tabs to the microphone and moves down the list until one is refused; prints
+//       the note under it and whether the button may measure; then up again.
+// Exit status 0 where it could do all that, 3 where the window would not let it.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/sync/sync_resource_ids.h"
+#include "mouse_click.h"
+#include "process_window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
+    bytes.resize(std::strlen(bytes.c_str()));
+    return bytes;
+}
+
+// A control's text, through WM_GETTEXT, which the system carries across processes.
+std::wstring text_of(HWND control) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) {
+        return L"";
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                        SMTO_NORMAL, 5000, &copied);
+    text.resize(copied);
+    return text;
+}
+
+void press_key(WORD key, bool with_alt = false) {
+    INPUT keys[4]{};
+    int count = 0;
+    const auto add = [&](WORD code, bool up) {
+        keys[count].type = INPUT_KEYBOARD;
+        keys[count].ki.wVk = code;
+        keys[count].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        ++count;
+    };
+    if (with_alt) {
+        add(VK_MENU, false);
+    }
+    add(key, false);
+    add(key, true);
+    if (with_alt) {
+        add(VK_MENU, true);
+    }
+    SendInput(static_cast<UINT>(count), keys, sizeof(INPUT));
+    Sleep(150);
+}
+
+void click_on(HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    test_support::mouse_click_at({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+}
+
+struct Program {
+    PROCESS_INFORMATION process{};
+    HWND window = nullptr;
+
+    ~Program() {
+        if (process.hProcess != nullptr) {
+            if (WaitForSingleObject(process.hProcess, 0) != WAIT_OBJECT_0) {
+                TerminateProcess(process.hProcess, 3);
+            }
+            CloseHandle(process.hProcess);
+        }
+    }
+    HWND item(int id) const { return GetDlgItem(window, id); }
+    std::string text(int id) const { return utf8(text_of(item(id))); }
+};
+
+bool start(const char* exe, Program& program) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    std::string command = std::string("\"") + exe + "\"";
+    if (!CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &program.process)) {
+        std::fprintf(stderr, "cannot start %s (error %lu)\n", exe, GetLastError());
+        return false;
+    }
+    CloseHandle(program.process.hThread);
+    for (int i = 0; i < 2000 && program.window == nullptr; ++i) {
+        if (WaitForSingleObject(program.process.hProcess, 10) == WAIT_OBJECT_0) {
+            break;
+        }
+        program.window =
+            test_support::visible_window_of(program.process.dwProcessId, L"TalvorSpeakerSync");
+    }
+    if (program.window == nullptr) {
+        std::fprintf(stderr, "%s showed no window\n", exe);
+        return false;
+    }
+    Sleep(500); // the window takes the focus as it shows
+    return true;
+}
+
+// How long the window takes to answer a message now, in ms; 10 s where it does not.
+double answer_ms(HWND window) {
+    const Clock::time_point asked = Clock::now();
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored)) {
+        return 10000;
+    }
+    return ms_since(asked);
+}
+
+// Waits until the button says `label` again and may be pressed, tracking the window's longest
+// answer meanwhile; false after `seconds`.
+bool wait_for_button(const Program& program, const wchar_t* label, int seconds,
+                     double& longest_answer) {
+    const Clock::time_point start_time = Clock::now();
+    while (ms_since(start_time) < seconds * 1000.0) {
+        longest_answer = std::max(longest_answer, answer_ms(program.window));
+        if (IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) &&
+            text_of(program.item(IDC_SYNC_MEASURE)) == label) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return false;
+}
+
+bool wait_for_status(const Program& program, const char* prefix, int seconds) {
+    const Clock::time_point start_time = Clock::now();
+    while (ms_since(start_time) < seconds * 1000.0) {
+        if (program.text(IDC_SYNC_STATUS).rfind(prefix, 0) == 0) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return false;
+}
+
+std::wstring clipboard_text() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) {
+        return text;
+    }
+    if (const HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = locked;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// The speakers' check boxes, in order.
+std::vector<HWND> speaker_boxes(const Program& program) {
+    std::vector<HWND> boxes;
+    for (int id = IDC_SYNC_SPEAKER_FIRST; const HWND box = GetDlgItem(program.window, id); ++id) {
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+bool named_in(const std::string& name, const std::string& names) {
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t end = std::min(names.find(',', start), names.size());
+        if (names.compare(start, end - start, name) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool checked(HWND box) {
+    DWORD_PTR state = 0;
+    SendMessageTimeoutW(box, BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &state);
+    return state == BST_CHECKED;
+}
+
+HWND focused_in(const Program& program);
+
+// Unchecks every speaker not named, with the mouse or by Tab and Space.
+void choose_speakers(const Program& program, const std::string& names, bool keyboard) {
+    const std::vector<HWND> boxes = speaker_boxes(program);
+    for (int presses = 0; presses < 40; ++presses) {
+        bool done = true;
+        for (const HWND box : boxes) {
+            done = done && (named_in(utf8(text_of(box)), names) || !checked(box));
+        }
+        if (done) {
+            break;
+        }
+        if (!keyboard) {
+            for (const HWND box : boxes) {
+                if (!named_in(utf8(text_of(box)), names) && checked(box)) {
+                    click_on(box);
+                    Sleep(150);
+                }
+            }
+            continue;
+        }
+        press_key(VK_TAB);
+        const HWND focus = focused_in(program);
+        for (const HWND box : boxes) {
+            if (box == focus && !named_in(utf8(text_of(box)), names) && checked(box)) {
+                press_key(VK_SPACE);
+            }
+        }
+    }
+    std::string chosen;
+    for (const HWND box : boxes) {
+        if (checked(box)) {
+            if (!chosen.empty()) {
+                chosen += ',';
+            }
+            chosen += utf8(text_of(box));
+        }
+    }
+    std::printf("speakers: %s\n", chosen.c_str());
+    std::printf("microphone: %s\n", program.text(IDC_SYNC_MIC_LIST).c_str());
+    std::printf("plan: %s\n", program.text(IDC_SYNC_PLAN).c_str());
+}
+
+HWND focused_in(const Program& program) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(program.window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+int close_and_wait(Program& program) {
+    PostMessageW(program.window, WM_CLOSE, 0, 0);
+    DWORD status = 3;
+    if (WaitForSingleObject(program.process.hProcess, 10000) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(program.process.hProcess, &status)) {
+        std::printf("the program did not end within 10 s of its window closing\n");
+        return 3;
+    }
+    std::printf("exit status: %lu\n", status);
+    return 0;
+}
+
+int measure(const char* exe, const std::string& speakers, bool keyboard) {
+    Program program;
+    if (!start(exe, program)) {
+        return 3;
+    }
+    choose_speakers(program, speakers, keyboard);
+    if (keyboard) {
+        press_key(VK_RETURN); // the button is the default, and has the focus
+    } else {
+        click_on(program.item(IDC_SYNC_MEASURE));
+    }
+    double longest = 0;
+    if (!wait_for_button(program, L"STOP", 10, longest)) {
+        std::printf("the measurement did not start: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        return 3;
+    }
+    longest = 0;
+    if (!wait_for_button(program, L"MEASURE AGAIN", 120, longest) &&
+        !wait_for_button(program, L"MEASURE SPEAKERS", 1, longest)) {
+        std::printf("no result within 120 s: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        return 3;
+    }
+    std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    std::printf("longest answer: %.0f ms\n", longest);
+    std::printf("timeline: %s\n", program.text(IDC_SYNC_TIMELINE).c_str());
+    std::printf("table:\n%s\n", program.text(IDC_SYNC_TABLE).c_str());
+    if (keyboard) {
+        // From the button, on through the Tab order until Copy has the focus.
+        for (int i = 0; i < 8 && focused_in(program) != program.item(IDC_SYNC_COPY); ++i) {
+            press_key(VK_TAB);
+        }
+        std::printf("copy focused: %s (the focus on %d)\n",
+                    focused_in(program) == program.item(IDC_SYNC_COPY) ? "yes" : "no",
+                    GetDlgCtrlID(focused_in(program)));
+        press_key(VK_SPACE);
+        Sleep(300);
+        std::printf("clipboard holds the table: %s\n",
+                    clipboard_text() == text_of(program.item(IDC_SYNC_TABLE)) ? "yes" : "no");
+    }
+    std::fflush(stdout);
+    return close_and_wait(program);
+}
+
+int stop(const char* exe, const std::string& speakers, bool close, const char* marker) {
+    Program program;
+    if (!start(exe, program)) {
+        return 3;
+    }
+    choose_speakers(program, speakers, false);
+    click_on(program.item(IDC_SYNC_MEASURE));
+    if (!wait_for_status(program, "Playing", 20)) {
+        std::printf("no sound played: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        return 3;
+    }
+    Sleep(1000);
+    const Clock::time_point asked = Clock::now();
+    if (close) {
+        press_key(VK_F4, true);
+        if (WaitForSingleObject(program.process.hProcess, 10000) != WAIT_OBJECT_0) {
+            std::printf("the program did not end within 10 s of Alt+F4\n");
+            return 3;
+        }
+        std::printf("ended after: %.0f ms\n", ms_since(asked));
+    } else {
+        press_key(VK_ESCAPE);
+        double longest = 0;
+        if (!wait_for_button(program, L"MEASURE SPEAKERS", 10, longest)) {
+            std::printf("the measurement did not stop within 10 s of Esc\n");
+            return 3;
+        }
+        std::printf("stopped after: %.0f ms\n", ms_since(asked));
+        std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    }
+    std::fflush(stdout);
+    if (FILE* file = std::fopen(marker, "w")) {
+        std::fclose(file);
+    }
+    for (int i = 0; i < 300 && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES; ++i) {
+        Sleep(100);
+    }
+    return close ? 0 : close_and_wait(program);
+}
+
+int refused(const char* exe) {
+    Program program;
+    if (!start(exe, program)) {
+        return 3;
+    }
+    for (int i = 0; i < 8 && focused_in(program) != program.item(IDC_SYNC_MIC_LIST); ++i) {
+        press_key(VK_TAB);
+    }
+    if (focused_in(program) != program.item(IDC_SYNC_MIC_LIST)) {
+        std::printf("Tab never reached the microphone\n");
+        return 3;
+    }
+    const HWND list = program.item(IDC_SYNC_MIC_LIST);
+    std::printf("first: %s\n", utf8(text_of(list)).c_str());
+    int downs = 0;
+    for (; downs < 10 && program.text(IDC_SYNC_MIC_NOTE).empty(); ++downs) {
+        press_key(VK_DOWN);
+    }
+    std::printf("chosen: %s\n", utf8(text_of(list)).c_str());
+    std::printf("note: %s\n", program.text(IDC_SYNC_MIC_NOTE).c_str());
+    std::printf("measure enabled: %s\n",
+                IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
+    for (int i = 0; i < downs; ++i) {
+        press_key(VK_UP);
+    }
+    std::printf("back: %s, measure enabled: %s\n", utf8(text_of(list)).c_str(),
+                IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
+    std::fflush(stdout);
+    return close_and_wait(program);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "measure") == 0) {
+        return measure(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--keyboard") == 0);
+    }
+    if (argc == 6 && std::strcmp(argv[1], "stop") == 0) {
+        return stop(argv[2], argv[3], std::strcmp(argv[4], "close") == 0, argv[5]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "refused") == 0) {
+        return refused(argv[2]);
+    }
+    std::fprintf(stderr, "usage: sync_window_driver measure EXE SPEAKERS [--keyboard] | stop EXE "
+                         "SPEAKERS esc|close MARKER | refused EXE\n");
+    return 2;
+}

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# talvor-sync.exe used as a person would, in a virtual room (room.sh): MEASURE SPEAKERS clicked
+# through the input queue, the result read from the window's controls and compared with the
+# room's delays and drifts, as sync_e2e.sh does for the console; Stop (Esc) and closing the
+# window part-way, with no stream of the program left in the sound server; the window answering
+# all through; a microphone that cannot measure; the keyboard alone from start to result.
+#   sync_window_e2e.sh SYNC_EXE DRIVER_EXE POWERSHELL_STANDIN_DIR
+set -u
+sync_exe=$1
+driver_exe=$2
+standin_dir=$3
+here=$(dirname "$0")
+work=$(mktemp -d)
+room=$work/room
+trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
+source "$here/checks.sh"
+source "$here/env.sh"
+use_test_display
+use_wine_dll_overrides
+export WINEDEBUG=-all
+
+in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER=$(pulse_server "$room") "$@"; }
+# drive ARGUMENT...: the driver in the room; leaves out and status.
+drive() {
+    in_room env WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$driver_exe" "$@" \
+        >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(tr -d '\r' <"$work/out")
+}
+# The program's streams in the sound server: Wine's clients are named after the program.
+program_streams() {
+    local clients
+    clients=$(in_room pactl list short clients | awk '/talvor-sync/ { print $1 }')
+    [ -n "$clients" ] || return 0
+    in_room pactl list short sink-inputs | awk -v c="$clients" 'BEGIN { n = split(c, a, "\n"); for (i = 1; i <= n; i++) ids[a[i]] = 1 } ($3 in ids)'
+    in_room pactl list short source-outputs | awk -v c="$clients" 'BEGIN { n = split(c, a, "\n"); for (i = 1; i <= n; i++) ids[a[i]] = 1 } ($3 in ids)'
+}
+
+# line KEY: the driver's line that KEY opens.
+line() { grep -m 1 "^$1:" <<<"$out"; }
+# speakers_chosen: the speakers checked when the measurement started, in alphabetical order.
+speakers_chosen() { line speakers | sed 's/^speakers: //' | tr , '\n' | sort | paste -sd ,; }
+room_sorted=$(tr , '\n' <<<"Desk Speakers,Kitchen,Bluetooth Speaker" | sort | paste -sd ,)
+
+# column SPEAKER N: the Nth column of the speaker's row in the table (columns lie two spaces
+# or more apart); "-" where there is none.
+column() {
+    awk -F '  +' -v name="$1" -v n="$2" '$1 == name { print $n; found = 1; exit } END { if (!found) print "-" }' \
+        <<<"$(sed -n '/^table:/,/^exit status/p' <<<"$out")"
+}
+check_near() {
+    if [ -n "$4" ] && [ "$4" != - ] &&
+        awk -v a="$4" -v b="$2" -v t="$3" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $1: expected $2 within $3, got '$4'; the window showed:"
+        echo "$out"
+    fi
+}
+# check_window_room SPEAKER@DELAY[/drift=PPM]...: each speaker's offset (within 10 ms) and drift
+# (within 10 ppm, against the earliest one with a figure) in the window's table. A drift may be
+# unknown (the table says why), as in the console's tests.
+check_window_room() {
+    local placed name delay drift earliest="" reference="" shown
+    for placed; do
+        delay=${placed##*@} delay=${delay%%/*}
+        [ -z "$earliest" ] || [ "$delay" -lt "$earliest" ] && earliest=$delay
+    done
+    for placed; do
+        name=${placed%@*} delay=${placed##*@} delay=${delay%%/*}
+        drift=$(sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placed")
+        check "$name heard" yes "$(column "$name" 2)"
+        check_near "$name offset (ms)" $((delay - earliest)) 10 "$(column "$name" 3)"
+        shown=$(column "$name" 7)
+        if [[ "$shown" =~ ^[-+]?[0-9] ]]; then
+            [ -z "$reference" ] && reference=${drift:-0}
+            check_near "$name drift (ppm)" "$(awk -v a="${drift:-0}" -v b="$reference" 'BEGIN { print a - b }')" 10 "$shown"
+        fi
+    done
+}
+
+heard_room=("Desk Speakers@20" "Kitchen@95/drift=-300" "Bluetooth Speaker@1420/drift=150")
+"$here/room.sh" start "$room" "${heard_room[@]}"
+in_room pactl load-module module-remap-source source_name=stereomix master=room.monitor \
+    "source_properties=\"device.description='Stereo Mix'\"" >/dev/null
+
+room_speakers="Desk Speakers,Kitchen,Bluetooth Speaker"
+# measure ARGUMENT...: drive measure, and where a speaker was disturbed, once more, as its user
+# would.
+measure() {
+    drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
+    if grep -q '  disturbed  ' <<<"$out"; then
+        echo "note: measured again, as it asked"
+        drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
+    fi
+}
+
+# Clicks on the other speakers' check boxes and on MEASURE SPEAKERS, and the result read from
+# the window.
+measure
+check "measured: the room's speakers chosen" "$room_sorted" "$(speakers_chosen)"
+check_match "measured: the plan line" \
+    'plan: Plays short test sounds on 3 speakers for about [0-9]+ s\. Put the microphone where you listen\.' "$out"
+check "measured: driver's status" 0 "$status"
+check_match "measured: the status line" '^status: Measured: all 3 speakers were heard\.' "$(line status)"
+check_window_room "${heard_room[@]}"
+check_match "measured: the timeline tells each row" \
+    'timeline: Timeline, 0 to 2000 ms after the earliest speaker\. Desk Speakers: heard 0\.0 ms' "$out"
+check_match "measured: the drift line" 'Clock drift: ' "$out"
+longest=$(sed -n 's/^longest answer: \([0-9]*\) ms/\1/p' <<<"$out")
+echo "note: the window answered within ${longest:-?} ms all through the measurement"
+check "measured: the window answers within 50 ms all through" 1 \
+    "$([ -n "$longest" ] && [ "$longest" -le 50 ] && echo 1)"
+check "measured: the window closes and the program ends" 1 \
+    "$(grep -c '^exit status: 0' <<<"$out")"
+
+# The keyboard alone: Enter measures, Tab reaches Copy, Space copies the table.
+measure --keyboard
+check "keyboard: driver's status" 0 "$status"
+check "keyboard: the room's speakers chosen" "$room_sorted" "$(speakers_chosen)"
+check_match "keyboard: measured" '^status: Measured' "$(line status)"
+check_match "keyboard: Tab reaches Copy" 'copy focused: yes' "$out"
+check_match "keyboard: Space on Copy puts the table on the clipboard" \
+    'clipboard holds the table: yes' "$out"
+
+# Esc part-way: every stream ends within half a second, and nothing is left in the server.
+stopped_streams() {
+    wait_until 30 test -e "$work/marker" || return
+    program_streams >"$work/streams"
+    rm -f "$work/marker"
+}
+stopped_streams &
+watcher=$!
+drive stop "$(windows_path "$sync_exe")" "$room_speakers" esc "$(windows_path "$work/marker")"
+wait "$watcher"
+check "stop: driver's status" 0 "$status"
+stopped_ms=$(sed -n 's/^stopped after: \([0-9]*\) ms/\1/p' <<<"$out")
+echo "note: stopped ${stopped_ms:-?} ms after Esc"
+check "stop: ended within 0.5 s of Esc" 1 "$([ -n "$stopped_ms" ] && [ "$stopped_ms" -le 500 ] && echo 1)"
+check_match "stop: the status says so" '^status: Stopped before it finished' \
+    "$(grep '^status:' <<<"$out")"
+check "stop: no stream of the program left" "" "$(cat "$work/streams" 2>/dev/null)"
+
+# Alt+F4 part-way: the process ends, nothing left playing or recording.
+rm -f "$work/streams"
+stopped_streams &
+watcher=$!
+drive stop "$(windows_path "$sync_exe")" "$room_speakers" close "$(windows_path "$work/marker")"
+wait "$watcher"
+check "close: driver's status" 0 "$status"
+ended_ms=$(sed -n 's/^ended after: \([0-9]*\) ms/\1/p' <<<"$out")
+echo "note: the process ended ${ended_ms:-?} ms after Alt+F4"
+check "close: the process ended within 1 s" 1 "$([ -n "$ended_ms" ] && [ "$ended_ms" -le 1000 ] && echo 1)"
+check "close: no stream of the program left" "" "$(cat "$work/streams" 2>/dev/null)"
+
+# A microphone that records what the PC plays is listed, with its reason, and cannot measure.
+drive refused "$(windows_path "$sync_exe")"
+check "refused: driver's status" 0 "$status"
+check_match "refused: the refused one chosen by hand" '^chosen: Stereo Mix \(cannot measure\)' "$(line chosen)"
+check_match "refused: its reason" \
+    '^note: "Stereo Mix" records what the PC plays, not the room: .* Choose another microphone\.$' \
+    "$(line note)"
+check_match "refused: the button may not measure" 'measure enabled: no' "$out"
+first=$(sed -n 's/^first: //p' <<<"$out")
+check "refused: back to the first, which can" "back: $first, measure enabled: yes" \
+    "$(grep '^back:' <<<"$out")"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
