@@ -86,13 +86,29 @@ in_room pactl load-module module-remap-source source_name=stereomix master=room.
     "source_properties=\"device.description='Stereo Mix'\"" >/dev/null
 
 room_speakers="Desk Speakers,Kitchen,Bluetooth Speaker"
+# The cores' time that the machine's host took from it, in hundredths of a second: a virtual
+# machine that loses its cores for seconds has Wine's streams underflow, and the measurement
+# then rightly flags its speakers disturbed (sync_e2e.sh does the same).
+stolen_ticks() { awk '$1 == "cpu" { print $9 }' /proc/stat; }
+stolen_limit=100
 # measure ARGUMENT...: drive measure, and where a speaker was disturbed, once more, as its user
-# would.
+# would. Leaves busy set where the host took more than stolen_limit meanwhile and a speaker is
+# still disturbed: then only what the window says of it is checked, not the room's figures.
 measure() {
+    local before
+    before=$(stolen_ticks)
     drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
     if grep -q '  disturbed  ' <<<"$out"; then
         echo "note: measured again, as it asked"
+        before=$(stolen_ticks)
         drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
+    fi
+    stolen=$(($(stolen_ticks) - before))
+    busy=
+    if grep -q '  disturbed  ' <<<"$out" && [ "$stolen" -gt "$stolen_limit" ]; then
+        busy=1
+        echo "note: the host took $((stolen * 10)) ms of the cores during the measurement; its" \
+            "speakers are flagged disturbed, and the room's figures are not checked"
     fi
 }
 
@@ -103,11 +119,15 @@ check "measured: the room's speakers chosen" "$room_sorted" "$(speakers_chosen)"
 check_match "measured: the plan line" \
     'plan: Plays short test sounds on 3 speakers for about [0-9]+ s\. Put the microphone where you listen\.' "$out"
 check "measured: driver's status" 0 "$status"
-check_match "measured: the status line" '^status: Measured: all 3 speakers were heard\.' "$(line status)"
-check_window_room "${heard_room[@]}"
-check_match "measured: the timeline tells each row" \
-    'timeline: Timeline, 0 to 2000 ms after the earliest speaker\. Desk Speakers: heard 0\.0 ms' "$out"
-check_match "measured: the drift line" 'Clock drift: ' "$out"
+if [ -z "$busy" ]; then
+    check_match "measured: the status line" '^status: Measured: all 3 speakers were heard\.' \
+        "$(line status)"
+    check_window_room "${heard_room[@]}"
+    check_match "measured: the timeline tells each row" \
+        'timeline: Timeline, 0 to 2000 ms after the earliest speaker\. .*Desk Speakers: heard 0\.0 ms' \
+        "$out"
+    check_match "measured: the drift line" 'Clock drift: ' "$out"
+fi
 longest=$(sed -n 's/^longest answer: \([0-9]*\) ms/\1/p' <<<"$out")
 echo "note: the window answered within ${longest:-?} ms all through the measurement"
 check "measured: the window answers within 50 ms all through" 1 \
@@ -119,7 +139,7 @@ check "measured: the window closes and the program ends" 1 \
 measure --keyboard
 check "keyboard: driver's status" 0 "$status"
 check "keyboard: the room's speakers chosen" "$room_sorted" "$(speakers_chosen)"
-check_match "keyboard: measured" '^status: Measured' "$(line status)"
+[ -n "$busy" ] || check_match "keyboard: measured" '^status: Measured' "$(line status)"
 check_match "keyboard: Tab reaches Copy" 'copy focused: yes' "$out"
 check_match "keyboard: Space on Copy puts the table on the clipboard" \
     'clipboard holds the table: yes' "$out"

@@ -48,6 +48,10 @@ constexpr UINT announced_message = WM_APP + 1;
 constexpr UINT progress_message = WM_APP + 2;
 constexpr UINT finished_message = WM_APP + 3;
 constexpr UINT devices_message = WM_APP + 4;
+// The set-up lists the devices again this often, for what the system's news of them misses
+// (Wine sends none).
+constexpr UINT relist_timer = 1;
+constexpr UINT relist_interval_ms = 2000;
 
 // A dropped-down microphone list shows this many entries before it scrolls.
 constexpr int dropped_entries = 8;
@@ -200,12 +204,13 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
             const HWND window = window_;
             watch_.emplace([window] { PostMessageW(window, devices_message, 0, 0); });
         } catch (const std::exception&) {
-            // Without news of devices, they are listed again each time the window is activated.
+            // Without news of devices, the timer still lists them again.
         }
     } catch (...) {
         DestroyWindow(window_);
         throw;
     }
+    SetTimer(window_, relist_timer, relist_interval_ms, nullptr);
     focus_ = measure_button_;
     built_ = true;
 }
@@ -244,8 +249,7 @@ void TalvorSpeakerSync::create_widgets() {
     plan_ = create(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
     timeline_ = create(0, timeline_class_name, L"", 0, timeline_id);
     table_ = create(0, L"EDIT", L"",
-                    WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-                        ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                    WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                     table_id);
     SetWindowLongPtrW(table_, GWLP_USERDATA, GetWindowLongPtrW(table_, GWLP_WNDPROC));
     SetWindowLongPtrW(table_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(table_proc));
@@ -258,13 +262,29 @@ void TalvorSpeakerSync::create_widgets() {
 
 void TalvorSpeakerSync::list_devices() {
     const std::optional<diagnostics::AudioEndpointName> before = chosen_microphone();
+    diagnostics::SyncEndpoints listed;
     std::string failure;
     try {
-        endpoints_ = diagnostics::list_sync_endpoints();
+        listed = diagnostics::list_sync_endpoints();
     } catch (const std::exception& error) {
-        endpoints_ = {};
         failure = std::string("The audio devices could not be listed: ") + error.what();
     }
+    const auto same = [](const std::vector<diagnostics::AudioEndpointName>& a,
+                         const std::vector<diagnostics::AudioEndpointName>& b) {
+        return std::ranges::equal(a, b, [](const auto& x, const auto& y) {
+            return x.id == y.id && x.name == y.name && x.hands_free == y.hands_free &&
+                   x.refusal == y.refusal;
+        });
+    };
+    const bool outputs_changed =
+        !same(listed.outputs, endpoints_.outputs) || speaker_boxes_.size() != listed.outputs.size();
+    const bool captures_changed = !same(listed.captures, endpoints_.captures) ||
+                                  microphone_entries_.size() != listed.captures.size();
+    if (!outputs_changed && !captures_changed && failure == listing_failure_) {
+        return; // nothing to list again: the choices and the focus stay as they are
+    }
+    endpoints_ = std::move(listed);
+    listing_failure_ = failure;
     // The microphone: the one chosen before where it is still there, else the default, else
     // the first that can measure; one that cannot is listed, never chosen by itself.
     SendMessageW(microphone_list_, CB_RESETCONTENT, 0, 0);
@@ -297,20 +317,29 @@ void TalvorSpeakerSync::list_devices() {
         }
     }
     SendMessageW(microphone_list_, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
-    create_speaker_boxes();
-    apply_layout();
-    update_plan();
-    if (!failure.empty()) {
-        set_status(failure, true);
-    } else if (endpoints_.outputs.empty()) {
-        set_status("No active output device was found to measure. Plug in or turn on a speaker "
-                   "(Settings > System > Sound, Output).",
-                   true);
-    } else if (endpoints_.captures.empty()) {
-        set_status("No microphone or other capture device was found, so no speaker can be heard. "
-                   "Plug in or turn on a microphone (Settings > System > Sound, Input).",
-                   true);
+    if (outputs_changed) { // the check boxes stay, with the focus, where nothing changed
+        create_speaker_boxes();
+        apply_layout();
     }
+    update_plan();
+    // A problem with the devices is said once; once it is gone, the window is ready again.
+    std::string problem = failure;
+    if (problem.empty() && endpoints_.outputs.empty()) {
+        problem = "No active output device was found to measure. Plug in or turn on a speaker "
+                  "(Settings > System > Sound, Output).";
+    } else if (problem.empty() && endpoints_.captures.empty()) {
+        problem = "No microphone or other capture device was found, so no speaker can be heard. "
+                  "Plug in or turn on a microphone (Settings > System > Sound, Input).";
+    }
+    if (measuring_) {
+        return; // the measurement's own phase stays on the status line
+    }
+    if (!problem.empty()) {
+        set_status(problem, true);
+    } else if (device_problem_shown_) {
+        set_status(sync_ready_status, true);
+    }
+    device_problem_shown_ = !problem.empty();
 }
 
 void TalvorSpeakerSync::create_speaker_boxes() {
@@ -726,6 +755,13 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
     case finished_message:
         on_finished();
         return 0;
+    case WM_TIMER:
+        if (wparam == relist_timer && !measuring_ && page_ == Page::setup &&
+            IsWindowVisible(window_) &&
+            SendMessageW(microphone_list_, CB_GETDROPPEDSTATE, 0, 0) == FALSE) {
+            list_devices();
+        }
+        return 0;
     case devices_message:
         if (measuring_) {
             devices_changed_ = true;
@@ -753,9 +789,6 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
                 focus_ = focused;
             }
         } else if (HIWORD(wparam) == 0) {
-            if (!watch_ && !measuring_ && built_) {
-                list_devices(); // without news of devices, the user may have plugged one in
-            }
             restore_focus();
         }
         return 0;
@@ -808,6 +841,7 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         DestroyWindow(window_);
         return 0;
     case WM_DESTROY:
+        KillTimer(window_, relist_timer);
         if (status_live_) {
             status_live_->forget();
         }

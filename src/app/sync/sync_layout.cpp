@@ -6,24 +6,25 @@ namespace layout {
 
 namespace {
 
-// Pixels at 96 DPI.
+// Pixels at 96 DPI. Tight enough that twelve speakers fit a 1080p laptop's screen at 200 %.
 constexpr int client_width = 720;
-constexpr int margin = 20;
-constexpr int header_gap = 10;
-constexpr int status_gap = 6;
-constexpr int progress_height = 8;
-constexpr int progress_gap = 14;
+constexpr int margin = 20; // at the sides
+constexpr int top_margin = 12;
+constexpr int bottom_margin = 12;
+constexpr int header_gap = 6;
+constexpr int status_gap = 4;
+constexpr int progress_height = 6;
+constexpr int progress_gap = 10;
 constexpr int caption_gap = 4;
-constexpr int control_padding = 8; // above and below a control's text
-constexpr int section_gap = 14;
+constexpr int control_padding = 8; // above and below a control's text, together
+constexpr int section_gap = 10;
 constexpr int column_gap = 20;
-constexpr int axis_padding = 10;
+constexpr int axis_padding = 6;
 constexpr int row_padding = 10;
-constexpr int min_row_padding = 4;
-constexpr int table_padding = 8;
+constexpr int min_row_padding = 2;
+constexpr int table_padding = 6;
 constexpr int table_lines = 8;
-constexpr int min_table_lines = 4;
-constexpr int scroll_bar = 18;
+constexpr int min_table_lines = 3;
 constexpr int button_gap = 12;
 constexpr int button_height = 44;
 constexpr int small_button_height = 34;
@@ -33,6 +34,10 @@ constexpr int button_min_width = 140;
 constexpr int button_radius = 8;
 // The timeline's rows at the speakers' count, for a window opened before any measurement.
 constexpr std::size_t min_timeline_rows = 4;
+
+std::size_t speaker_columns(std::size_t speakers) {
+    return speakers <= speakers_in_one_column ? 1 : speakers <= speakers_in_two_columns ? 2 : 3;
+}
 
 } // namespace
 
@@ -47,7 +52,7 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     const int right = width - px(margin);
     result.button_radius = px(button_radius);
 
-    int y = px(margin);
+    int y = px(top_margin);
     result.header = {left, y, right, y + text.header_line};
     y = result.header.bottom + px(header_gap);
     result.status = {left, y, right, y + text.status_line};
@@ -62,11 +67,11 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     const int control_height = text.control_line + px(control_padding);
     result.microphone_list = {left, y, right, y + control_height};
     y = result.microphone_list.bottom + px(caption_gap);
-    result.microphone_note = {left, y, right, y + text.tip_line};
+    result.microphone_note = {left, y, right, y + 2 * text.tip_line}; // a refusal's reason
     y = result.microphone_note.bottom + px(section_gap);
     result.speakers_caption = {left, y, right, y + text.caption_line};
     y = result.speakers_caption.bottom + px(caption_gap);
-    const std::size_t columns = speakers > speakers_in_one_column ? 2 : 1;
+    const std::size_t columns = speaker_columns(speakers);
     const int column_width = (right - left - px(column_gap) * static_cast<int>(columns - 1)) /
                              static_cast<int>(columns);
     const std::size_t rows = (speakers + columns - 1) / columns;
@@ -90,16 +95,15 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     const int axis = text.tip_line + px(axis_padding);
     const int full_row = text.control_line + px(row_padding);
     const int min_row = text.tip_line + px(min_row_padding);
-    const int full_table = table_lines * text.table_line + 2 * px(table_padding) + px(scroll_bar);
-    const int min_table =
-        min_table_lines * text.table_line + 2 * px(table_padding) + px(scroll_bar);
-    const int buttons = px(section_gap) + px(button_height) + px(margin);
+    const int full_table = table_lines * text.table_line + 2 * px(table_padding);
+    const int min_table = min_table_lines * text.table_line + 2 * px(table_padding);
+    const int buttons = px(section_gap) + px(button_height) + px(bottom_margin);
 
     const auto result_height = [&](int row, int table) {
         return page_top + axis + static_cast<int>(timeline_rows) * row + px(section_gap) + table +
                buttons;
     };
-    const int setup_height = setup_bottom + px(button_height) + px(margin);
+    const int setup_height = setup_bottom + px(button_height) + px(bottom_margin);
     const int full_height = std::max(setup_height, result_height(full_row, full_table));
     int client_height = std::min(full_height, max_client_height);
     client_height = std::max(client_height, setup_height);
@@ -123,7 +127,7 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     result.timeline_axis = axis;
     result.timeline_row = row;
     y = result.timeline.bottom + px(section_gap);
-    const int buttons_top = client_height - px(margin) - px(button_height);
+    const int buttons_top = client_height - px(bottom_margin) - px(button_height);
     result.table = {left, y, right, buttons_top - px(section_gap)};
 
     result.measure_button = {right - main_button_width, buttons_top, right,

@@ -50,12 +50,13 @@ struct SyncLayout {
     friend bool operator==(const SyncLayout&, const SyncLayout&) = default;
 };
 
-// Set-up checks more speakers than this in two columns.
+// Set-up lists up to this many speakers in one column, then in two, then in three.
 inline constexpr std::size_t speakers_in_one_column = 6;
+inline constexpr std::size_t speakers_in_two_columns = 8;
 
 // The widgets for `speakers` speakers in a client area no taller than `max_client_height`
 // where that can be: the timeline's rows and the table give up height first, down to rows a
-// line high and a table of four lines. The set-up page cannot shrink.
+// line high and a table of three lines. The set-up page cannot shrink.
 SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t speakers,
                         int max_client_height = std::numeric_limits<int>::max());
 
