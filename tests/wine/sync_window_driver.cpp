@@ -15,6 +15,10 @@
 //   sync_window_driver refused EXE
 //       starts EXE, Tabs to the microphone and moves down the list until one is refused; prints
 //       the note under it and whether the button may measure; then up again.
+//   sync_window_driver show EXE SPEAKERS MARKER
+//       measures as `measure` does (EXE may be "PATH|ARGUMENTS"), moves the pointer off the window,
+//       writes the status line to MARKER and waits for the caller to delete it (it takes a
+//       screenshot), then closes.
 // Exit status 0 where it could do all that, 3 where the window would not let it.
 
 #include <windows.h>
@@ -106,9 +110,17 @@ struct Program {
 bool start(const char* exe, Program& program) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    std::string command = std::string("\"") + exe + "\"";
-    if (!CreateProcessA(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &program.process)) {
+    // EXE, or EXE and its arguments: "PATH.exe|ARGUMENTS".
+    const std::string given = exe;
+    const std::size_t bar = given.find('|');
+    const std::string path = given.substr(0, bar);
+    std::string command = "\"" + path + "\"";
+    if (bar != std::string::npos) {
+        command += ' ';
+        command += given.substr(bar + 1);
+    }
+    if (!CreateProcessA(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &program.process)) {
         std::fprintf(stderr, "cannot start %s (error %lu)\n", exe, GetLastError());
         return false;
     }
@@ -269,7 +281,19 @@ int close_and_wait(Program& program) {
     return 0;
 }
 
-int measure(const char* exe, const std::string& speakers, bool keyboard) {
+// Waits, with the marker written (holding `note`), until the caller has deleted it.
+void hand_over(const char* marker, const std::string& note = {}) {
+    if (FILE* file = std::fopen(marker, "w")) {
+        std::fputs(note.c_str(), file);
+        std::fclose(file);
+    }
+    for (int i = 0; i < 300 && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES; ++i) {
+        Sleep(100);
+    }
+}
+
+int measure(const char* exe, const std::string& speakers, bool keyboard,
+            const char* marker = nullptr) {
     Program program;
     if (!start(exe, program)) {
         return 3;
@@ -309,6 +333,11 @@ int measure(const char* exe, const std::string& speakers, bool keyboard) {
                     clipboard_text() == text_of(program.item(IDC_SYNC_TABLE)) ? "yes" : "no");
     }
     std::fflush(stdout);
+    if (marker != nullptr) {
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        Sleep(300);
+        hand_over(marker, program.text(IDC_SYNC_STATUS));
+    }
     return close_and_wait(program);
 }
 
@@ -343,12 +372,7 @@ int stop(const char* exe, const std::string& speakers, bool close, const char* m
         std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     }
     std::fflush(stdout);
-    if (FILE* file = std::fopen(marker, "w")) {
-        std::fclose(file);
-    }
-    for (int i = 0; i < 300 && GetFileAttributesA(marker) != INVALID_FILE_ATTRIBUTES; ++i) {
-        Sleep(100);
-    }
+    hand_over(marker);
     return close ? 0 : close_and_wait(program);
 }
 
@@ -391,6 +415,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::strcmp(argv[1], "stop") == 0) {
         return stop(argv[2], argv[3], std::strcmp(argv[4], "close") == 0, argv[5]);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "show") == 0) {
+        return measure(argv[2], argv[3], false, argv[4]);
     }
     if (argc == 3 && std::strcmp(argv[1], "refused") == 0) {
         return refused(argv[2]);

@@ -425,6 +425,7 @@ void TalvorSpeakerSync::apply_looks() {
         SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.control.get()), TRUE);
     }
     SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.table.get()), TRUE);
+    set_dark_scroll_bars(table_, !palette_.high_contrast && palette_.mode == appearance::Mode::dark);
     const auto button_look = [&](HFONT font) {
         return ButtonLook{font,
                           palette_.button,
@@ -443,10 +444,11 @@ void TalvorSpeakerSync::apply_looks() {
     for (const HWND button : {copy_button_, save_button_, setup_button_}) {
         set_button_look(button, button_look(fonts_.small_button.get()));
     }
-    set_progress_look(progress_, {palette_.frame, palette_.button, palette_.window, palette_.text,
-                                  edge_width});
+    // In High Contrast the button's fill may be the window's colour: the marks take the text's.
+    const appearance::Rgb mark = palette_.high_contrast ? palette_.text : palette_.button;
+    set_progress_look(progress_, {palette_.frame, mark, palette_.window, palette_.text, edge_width});
     const int line = std::max(1, layout::scale(1, dpi_));
-    set_timeline_look(timeline_, {fonts_.note.get(), palette_.text, palette_.tip, palette_.button,
+    set_timeline_look(timeline_, {fonts_.note.get(), fonts_.control.get(), palette_.text, palette_.tip, mark,
                                   palette_.tip, palette_.window, places_.timeline_row,
                                   places_.timeline_axis, layout::scale(5, dpi_), line});
 }

@@ -30,6 +30,13 @@ std::string result_status(const diagnostics::SyncMeasurement& measurement) {
     const auto heard = static_cast<std::size_t>(
         std::ranges::count_if(measurement.speakers, &diagnostics::SpeakerMeasurement::heard));
     const std::size_t total = measurement.speakers.size();
+    const auto disturbed = std::ranges::count_if(measurement.speakers, [](const auto& speaker) {
+        return diagnostics::speaker_status(speaker) == diagnostics::SpeakerStatus::disturbed;
+    });
+    if (heard == 0 && disturbed > 0) {
+        return "The PC held the sounds up or lost part of the recording, so no speaker has a "
+               "figure. Close other programs (games, video calls, downloads) and measure again.";
+    }
     if (heard == 0) {
         const std::string hint = diagnostics::sync_hint(measurement);
         return hint.empty() ? "No speaker could be measured: each row says why." : hint;

@@ -116,6 +116,11 @@ struct Timeline : win32::BaseWindow<Timeline> {
             DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &box,
                       align | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
         }
+        // Over the names, what the markers mean.
+        const std::wstring legend = L"filled: now, hollow: in 10 min";
+        RECT legend_box{0, 0, names_width, plot_top - look.marker_radius};
+        DrawTextW(dc, legend.c_str(), static_cast<int>(legend.size()), &legend_box,
+                  DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         for (std::size_t i = 0; i < model.rows.size(); ++i) {
             const TimelineRow& row = model.rows[i];
             const int top = plot_top + static_cast<int>(i) * look.row_height;
@@ -123,9 +128,15 @@ struct Timeline : win32::BaseWindow<Timeline> {
             const std::wstring name = win32::to_wide(row.name);
             RECT name_box{0, top, names_width, top + look.row_height};
             SetTextColor(dc, colorref(look.text));
-            DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &name_box,
-                      DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            {
+                const win32::Selection name_font = win32::select_object(dc, look.name_font);
+                DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &name_box,
+                          DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+            }
             if (!row.offset_ms) {
+                // The reason on a clear row: the band is for markers.
+                RECT row_box{plot_left, top, client.right, top + look.row_height};
+                FillRect(dc, &row_box, background.get());
                 const std::wstring reason =
                     win32::to_wide(std::string(diagnostics::status_word(row.status)) +
                                    (row.reason.empty() ? "" : ": " + row.reason));

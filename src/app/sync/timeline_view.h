@@ -14,7 +14,8 @@
 inline constexpr const wchar_t* timeline_class_name = L"TalvorTimeline";
 
 struct TimelineLook {
-    HFONT font = nullptr;
+    HFONT font = nullptr;      // the axis and the reasons
+    HFONT name_font = nullptr; // the speakers' names
     appearance::Rgb text = 0;
     appearance::Rgb muted = 0; // the axis and the reasons
     appearance::Rgb marker = 0;
