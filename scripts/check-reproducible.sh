@@ -27,7 +27,8 @@ for copy in one another-copy; do
 done
 different=0
 version=$(sed -nE 's/^project\(TalvorProDiagnostic VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-for file in src/talvor_checker.exe src/talvor-report.exe "TalvorProDiagnostic-$version-win64.zip"; do
+for file in src/talvor_checker.exe src/talvor-report.exe src/talvor-sync.exe \
+    "TalvorProDiagnostic-$version-win64.zip"; do
     if cmp -s "$scratch/one/build/$file" "$scratch/another-copy/build/$file"; then
         echo "identical: $file $(sha256sum <"$scratch/one/build/$file" | cut -d' ' -f1)"
     else

@@ -45,7 +45,7 @@ grep -qF "$password" "$scratch/release.log" && fail "the release's output shows 
 
 version=$(sed -nE 's/^project\(TalvorProDiagnostic VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 archive=TalvorProDiagnostic-$version-win64.zip
-for program in talvor_checker.exe talvor-report.exe; do
+for program in talvor_checker.exe talvor-report.exe talvor-sync.exe; do
     signed=$build/$program
     if ! osslsigncode verify -CAfile "$scratch/cert.pem" -in "$signed" >"$scratch/verify.log" 2>&1 ||
         ! grep -q "Signature verification: ok" "$scratch/verify.log"; then
@@ -61,7 +61,7 @@ for program in talvor_checker.exe talvor-report.exe; do
     cmp -s "$scratch/zipped-$program" "$signed" || fail "$program: the zip holds another copy"
 done
 listed=$(cut -d' ' -f3 "$build/SHA256SUMS" | sort | tr '\n' ' ')
-[ "$listed" = "$archive talvor-report.exe talvor_checker.exe " ] ||
+[ "$listed" = "$archive talvor-report.exe talvor-sync.exe talvor_checker.exe " ] ||
     fail "SHA256SUMS lists: $listed"
 (cd "$build" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
 
@@ -182,9 +182,9 @@ if TALVOR_SIGN_PKCS12=$scratch/signer.pfx TALVOR_SIGN_PASSWORD=wrong-$password \
     "$root/scripts/release.sh" "$build" >"$scratch/failed-release.log" 2>&1; then
     fail "a release with a wrong password succeeded"
 fi
-for left in talvor_checker.exe talvor-report.exe "$archive" SHA256SUMS; do
+for left in talvor_checker.exe talvor-report.exe talvor-sync.exe "$archive" SHA256SUMS; do
     [ -e "$build/$left" ] && fail "a failed release left the last release's $left"
 done
 
-[ "$failed" -eq 0 ] && echo "the signed release checks out: 2 programs signed, verified and reproducible; signed from a token and in every way a .pfx is given; every refusal with its reason"
+[ "$failed" -eq 0 ] && echo "the signed release checks out: 3 programs signed, verified and reproducible; signed from a token and in every way a .pfx is given; every refusal with its reason"
 [ "$failed" -eq 0 ]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# What Windows reads from both programs' headers and resources before they run: Terminal Server
+# What Windows reads from the programs' headers and resources before they run: Terminal Server
 # aware, no link time stamp (the build is reproducible), the version resource with the project's
 # version, and a manifest that declares Windows 10 and 11.
 #   pe_headers.sh VERSION EXE...
