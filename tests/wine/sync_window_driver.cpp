@@ -136,7 +136,11 @@ bool start(const char* exe, Program& program) {
         std::fprintf(stderr, "%s showed no window\n", exe);
         return false;
     }
-    Sleep(500); // the window takes the focus as it shows
+    // The devices are listed once the window shows.
+    for (int i = 0; i < 500 && program.text(IDC_SYNC_STATUS).rfind("Looking", 0) == 0; ++i) {
+        Sleep(20);
+    }
+    Sleep(300); // the window takes the focus as it shows
     return true;
 }
 
@@ -304,17 +308,26 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     } else {
         click_on(program.item(IDC_SYNC_MEASURE));
     }
+    // The measurement ends with figures, or fails at once: either way the button may measure
+    // again and the status line tells the outcome.
     double longest = 0;
-    if (!wait_for_button(program, L"STOP", 10, longest)) {
-        std::printf("the measurement did not start: %s\n", program.text(IDC_SYNC_STATUS).c_str());
-        return 3;
+    const Clock::time_point pressed = Clock::now();
+    while (true) {
+        longest = std::max(longest, answer_ms(program.window));
+        const std::wstring label = text_of(program.item(IDC_SYNC_MEASURE));
+        const std::string status = program.text(IDC_SYNC_STATUS);
+        if (label != L"STOP" && IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) &&
+            status != "Ready to measure" && status.rfind("Starting", 0) != 0 &&
+            ms_since(pressed) > 200) {
+            break;
+        }
+        if (ms_since(pressed) > 120000) {
+            std::printf("no result within 120 s: %s\n", status.c_str());
+            return 3;
+        }
+        Sleep(20);
     }
-    longest = 0;
-    if (!wait_for_button(program, L"MEASURE AGAIN", 120, longest) &&
-        !wait_for_button(program, L"MEASURE SPEAKERS", 1, longest)) {
-        std::printf("no result within 120 s: %s\n", program.text(IDC_SYNC_STATUS).c_str());
-        return 3;
-    }
+    std::printf("button: %s\n", utf8(text_of(program.item(IDC_SYNC_MEASURE))).c_str());
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     std::printf("longest answer: %.0f ms\n", longest);
     std::printf("timeline: %s\n", program.text(IDC_SYNC_TIMELINE).c_str());

@@ -3,12 +3,14 @@
 # through the input queue, the result read from the window's controls and compared with the
 # room's delays and drifts, as sync_e2e.sh does for the console; Stop (Esc) and closing the
 # window part-way, with no stream of the program left in the sound server; the window answering
-# all through; a microphone that cannot measure; the keyboard alone from start to result.
-#   sync_window_e2e.sh SYNC_EXE DRIVER_EXE POWERSHELL_STANDIN_DIR
+# all through; a microphone that cannot measure; another measurement holding the speakers; the
+# keyboard alone from start to result.
+#   sync_window_e2e.sh SYNC_EXE DRIVER_EXE POWERSHELL_STANDIN_DIR FIXTURE_HELPER_EXE
 set -u
 sync_exe=$1
 driver_exe=$2
 standin_dir=$3
+fixture_helper=$4
 here=$(dirname "$0")
 work=$(mktemp -d)
 room=$work/room
@@ -185,6 +187,19 @@ check_match "refused: the button may not measure" 'measure enabled: no' "$out"
 first=$(sed -n 's/^first: //p' <<<"$out")
 check "refused: back to the first, which can" "back: $first, measure enabled: yes" \
     "$(grep '^back:' <<<"$out")"
+
+# Another measurement holds the speakers: the window says so and is ready again.
+in_room "$here/wine-run" "$fixture_helper" hold-lock denied \
+    "$(windows_path "$work/lock.pid")" >/dev/null 2>&1 &
+holder=$!
+wait_until 30 test -s "$work/lock.pid" || echo "note: the helper did not take the lock's name"
+drive measure "$(windows_path "$sync_exe")" "$room_speakers"
+rm -f "$work/lock.pid"
+wait "$holder"
+check "another measurement: driver's status" 0 "$status"
+check_match "another measurement: said in the window" \
+    '^status: The measurement failed: Another sync measurement is running on this PC' "$(line status)"
+check "another measurement: ready again" "button: MEASURE SPEAKERS" "$(line button)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -48,6 +48,9 @@ constexpr UINT announced_message = WM_APP + 1;
 constexpr UINT progress_message = WM_APP + 2;
 constexpr UINT finished_message = WM_APP + 3;
 constexpr UINT devices_message = WM_APP + 4;
+constexpr UINT listed_message = WM_APP + 5;
+constexpr UINT list_message = WM_APP + 6;
+constexpr const char* listing_status = "Looking for the audio devices\u2026";
 // The set-up lists the devices again this often, for what the system's news of them misses
 // (Wine sends none).
 constexpr UINT relist_timer = 1;
@@ -188,8 +191,8 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
     }
     try {
         dpi_ = win32::dpi_for_window(window_);
+        fonts_dpi_ = system_dpi;
         if (dpi_ != system_dpi) {
-            fonts_ = create_fonts(dpi_);
             load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
         }
         darken_title_bar(window_, palette_);
@@ -197,15 +200,18 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
             window_, WorkerMessages{announced_message, progress_message, finished_message});
         create_widgets();
         status_live_.emplace(status_);
-        list_devices();
+        if (dpi_ != system_dpi) {
+            apply_layout(); // laid out again for the monitor it opened on
+        } else {
+            apply_looks();
+        }
         show_page(Page::setup);
         keep_inside_work_area(window_);
-        try {
-            const HWND window = window_;
-            watch_.emplace([window] { PostMessageW(window, devices_message, 0, 0); });
-        } catch (const std::exception&) {
-            // Without news of devices, the timer still lists them again.
-        }
+        // The devices are listed once the window has shown: the audio stack loads meanwhile,
+        // and would hold up the first paint.
+        set_text(status_, listing_status);
+        lister_ = std::make_unique<DeviceLister>(window_, listed_message);
+        PostMessageW(window_, list_message, 0, 0);
     } catch (...) {
         DestroyWindow(window_);
         throw;
@@ -217,6 +223,7 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
 
 TalvorSpeakerSync::~TalvorSpeakerSync() {
     watch_.reset();
+    lister_.reset();
     worker_.reset(); // stops and joins a measurement still running
     if (window_ != nullptr) {
         DestroyWindow(window_);
@@ -224,11 +231,14 @@ TalvorSpeakerSync::~TalvorSpeakerSync() {
 }
 
 void TalvorSpeakerSync::create_widgets() {
+    // Each in its place, so that nothing moves before the window shows.
     const auto create = [this](DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
                                DWORD style, int id) {
+        const layout::Rect place = place_of(id);
         const HWND control = CreateWindowExW(
-            ex_style, window_class, text, WS_CHILD | style, 0, 0, 0, 0, window_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+            ex_style, window_class, text, WS_CHILD | style, place.left, place.top, place.width(),
+            place.height(), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
+            nullptr);
         if (control == nullptr) {
             throw win32::Failure(win32::describe_last_error("Cannot create a control"));
         }
@@ -260,15 +270,20 @@ void TalvorSpeakerSync::create_widgets() {
         create(0, button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
 }
 
-void TalvorSpeakerSync::list_devices() {
-    const std::optional<diagnostics::AudioEndpointName> before = chosen_microphone();
-    diagnostics::SyncEndpoints listed;
-    std::string failure;
-    try {
-        listed = diagnostics::list_sync_endpoints();
-    } catch (const std::exception& error) {
-        failure = std::string("The audio devices could not be listed: ") + error.what();
+void TalvorSpeakerSync::apply_listing(ListedDevices listing) {
+    if (!watch_tried_) {
+        // News of devices that come and go, from the first listing on.
+        watch_tried_ = true;
+        try {
+            const HWND window = window_;
+            watch_.emplace([window] { PostMessageW(window, devices_message, 0, 0); });
+        } catch (const std::exception&) {
+            // Without it, the timer still lists them again.
+        }
     }
+    const std::optional<diagnostics::AudioEndpointName> before = chosen_microphone();
+    diagnostics::SyncEndpoints listed = std::move(listing.endpoints);
+    const std::string failure = std::move(listing.failure);
     const auto same = [](const std::vector<diagnostics::AudioEndpointName>& a,
                          const std::vector<diagnostics::AudioEndpointName>& b) {
         return std::ranges::equal(a, b, [](const auto& x, const auto& y) {
@@ -377,7 +392,10 @@ void TalvorSpeakerSync::create_speaker_boxes() {
 }
 
 void TalvorSpeakerSync::apply_layout() {
-    fonts_ = create_fonts(dpi_);
+    if (fonts_dpi_ != dpi_) {
+        fonts_ = create_fonts(dpi_);
+        fonts_dpi_ = dpi_;
+    }
     places_ = lay_out_for(dpi_, available_height(monitor_of(window_), dpi_), fonts_,
                           endpoints_.outputs.size());
     apply_looks();
@@ -385,27 +403,54 @@ void TalvorSpeakerSync::apply_layout() {
     if (!moving_) {
         keep_inside_work_area(window_);
     }
-    move_to(header_, places_.header);
-    move_to(status_, places_.status);
-    move_to(progress_, places_.progress);
-    move_to(microphone_caption_, places_.microphone_caption);
-    // A drop-down list's height is its dropped height; the closed one follows its font.
-    layout::Rect dropped = places_.microphone_list;
-    dropped.bottom = dropped.top + places_.microphone_list.height() * (dropped_entries + 1);
-    move_to(microphone_list_, dropped);
-    move_to(microphone_note_, places_.microphone_note);
-    move_to(speakers_caption_, places_.speakers_caption);
+    for (const HWND control : {header_, status_, progress_, microphone_caption_, microphone_list_,
+                               microphone_note_, speakers_caption_, plan_, timeline_, table_,
+                               copy_button_, save_button_, setup_button_, measure_button_}) {
+        move_to(control, place_of(GetDlgCtrlID(control)));
+    }
     for (std::size_t i = 0; i < speaker_boxes_.size() && i < places_.speakers.size(); ++i) {
         move_to(speaker_boxes_[i], places_.speakers[i]);
     }
-    move_to(plan_, places_.plan);
-    move_to(timeline_, places_.timeline);
-    move_to(table_, places_.table);
-    move_to(copy_button_, places_.copy_button);
-    move_to(save_button_, places_.save_button);
-    move_to(setup_button_, places_.setup_button);
-    move_to(measure_button_, places_.measure_button);
     InvalidateRect(window_, nullptr, TRUE);
+}
+
+layout::Rect TalvorSpeakerSync::place_of(int id) const {
+    switch (id) {
+    case header_id:
+        return places_.header;
+    case status_id:
+        return places_.status;
+    case progress_id:
+        return places_.progress;
+    case microphone_caption_id:
+        return places_.microphone_caption;
+    case microphone_list_id: {
+        // A drop-down list's height is its dropped height; the closed one follows its font.
+        layout::Rect dropped = places_.microphone_list;
+        dropped.bottom = dropped.top + places_.microphone_list.height() * (dropped_entries + 1);
+        return dropped;
+    }
+    case microphone_note_id:
+        return places_.microphone_note;
+    case speakers_caption_id:
+        return places_.speakers_caption;
+    case plan_id:
+        return places_.plan;
+    case timeline_id:
+        return places_.timeline;
+    case table_id:
+        return places_.table;
+    case copy_id:
+        return places_.copy_button;
+    case save_id:
+        return places_.save_button;
+    case setup_id:
+        return places_.setup_button;
+    case measure_id:
+        return places_.measure_button;
+    default:
+        return {};
+    }
 }
 
 void TalvorSpeakerSync::apply_looks() {
@@ -605,7 +650,7 @@ void TalvorSpeakerSync::on_finished() {
     }
     if (devices_changed_) {
         devices_changed_ = false;
-        list_devices();
+        lister_->request();
     }
     update_plan();
     restore_focus();
@@ -761,14 +806,22 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         if (wparam == relist_timer && !measuring_ && page_ == Page::setup &&
             IsWindowVisible(window_) &&
             SendMessageW(microphone_list_, CB_GETDROPPEDSTATE, 0, 0) == FALSE) {
-            list_devices();
+            lister_->request();
+        }
+        return 0;
+    case list_message:
+        lister_->request();
+        return 0;
+    case listed_message:
+        if (std::optional<ListedDevices> listing = lister_->take()) {
+            apply_listing(std::move(*listing));
         }
         return 0;
     case devices_message:
         if (measuring_) {
             devices_changed_ = true;
         } else {
-            list_devices();
+            lister_->request();
         }
         return 0;
     case WM_CTLCOLORSTATIC:

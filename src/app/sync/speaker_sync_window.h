@@ -13,6 +13,7 @@
 #include "live_region.h"
 #include "measurement/endpoint_watch.h"
 #include "measurement/sync_measurement.h"
+#include "device_lister.h"
 #include "measurement_worker.h"
 #include "sync_layout.h"
 #include "sync_resource_ids.h"
@@ -77,12 +78,14 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     enum class Page { setup, result };
 
     void create_widgets();
-    // Lists the devices again, keeping the user's choices where the devices remain.
-    void list_devices();
+    // Shows the devices listed, keeping the user's choices where the devices remain.
+    void apply_listing(ListedDevices listing);
     void create_speaker_boxes();
     // Lays the window out at its DPI for its speakers and moves everything there.
     void apply_layout();
     void apply_looks();
+    // Where the control of this ID goes in the layout.
+    layout::Rect place_of(int id) const;
     void follow_palette();
     void show_page(Page page);
     // The plan line and whether the button may measure, from the choices.
@@ -141,11 +144,14 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::optional<MeasurementResult> result_;
     std::wstring table_text_;
 
+    std::unique_ptr<DeviceLister> lister_;
     std::optional<diagnostics::EndpointWatch> watch_;
+    bool watch_tried_ = false;
     std::optional<LiveRegion> status_live_;
     WindowIcons icons_;
     win32::Brush window_brush_;
     win32::Brush field_brush_;
     SyncFonts fonts_;
+    UINT fonts_dpi_ = 0; // the DPI the fonts were made for
     layout::SyncLayout places_;
 };
