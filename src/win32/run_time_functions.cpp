@@ -171,12 +171,6 @@ void set_window_theme(HWND window, const wchar_t* sub_app_name) {
     }
 }
 
-void turn_off_window_theme(HWND window) {
-    if (const auto set_theme = uxtheme().set_window_theme) {
-        set_theme(window, L"", L"");
-    }
-}
-
 std::optional<LRESULT> standard_accessible_object(HWND control, const wchar_t* standard_class,
                                                   WPARAM wparam, LPARAM lparam) {
     if (static_cast<LONG>(lparam) != OBJID_CLIENT) {

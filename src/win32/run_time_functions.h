@@ -132,10 +132,6 @@ HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DW
 // SetWindowTheme; nothing without it.
 void set_window_theme(HWND window, const wchar_t* sub_app_name);
 
-// SetWindowTheme(window, L"", L""): the control draws itself in the classic way, which takes
-// the colours its parent gives it (WM_CTLCOLOR*); nothing without uxtheme.dll.
-void turn_off_window_theme(HWND window);
-
 // WM_GETOBJECT's answer for a control that stands in for a standard one (its class, such as
 // L"Button"); none where oleacc.dll cannot make one, and the control answers as any window.
 std::optional<LRESULT> standard_accessible_object(HWND control, const wchar_t* standard_class,

@@ -14,7 +14,8 @@
 //       meanwhile), then closes the window.
 //   sync_window_driver refused EXE
 //       starts EXE, Tabs to the microphone and moves down the list until one is refused; prints
-//       the note under it and whether the button may measure; then up again.
+//       the note under it and whether the button may measure; then up again; and whether the
+//       window lies within its monitor's work area.
 //   sync_window_driver show EXE SPEAKERS MARKER
 //       measures as `measure` does (EXE may be "PATH|ARGUMENTS"), moves the pointer off the window,
 //       writes the status line to MARKER and waits for the caller to delete it (it takes a
@@ -416,6 +417,20 @@ int refused(const char* exe) {
     }
     std::printf("back: %s, measure enabled: %s\n", utf8(text_of(list)).c_str(),
                 IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
+    // The whole window within its monitor's work area, whatever the scaling.
+    RECT outer{};
+    GetWindowRect(program.window, &outer);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(program.window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    std::printf("fits: %s (window %ldx%ld at %ld,%ld; work area %ldx%ld)\n",
+                outer.left >= work.left && outer.top >= work.top && outer.right <= work.right &&
+                        outer.bottom <= work.bottom
+                    ? "yes"
+                    : "no",
+                outer.right - outer.left, outer.bottom - outer.top, outer.left, outer.top,
+                work.right - work.left, work.bottom - work.top);
     std::fflush(stdout);
     return close_and_wait(program);
 }

@@ -9,7 +9,6 @@
 #include "fonts.h"
 #include "progress_bar.h"
 #include "report_json.h"
-#include "results_box.h"
 #include "sync_outcome.h"
 #include "sync_window_texts.h"
 #include "timeline_view.h"
@@ -153,6 +152,37 @@ void show(HWND control, bool shown) {
     ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
 }
 
+// The common controls' visual styles, active on this thread while it lives: the Save dialog
+// looks as the system's own do, though the program's manifest leaves them out.
+class VisualStyles {
+  public:
+    explicit VisualStyles(HINSTANCE instance) {
+        ACTCTXW context{};
+        context.cbSize = sizeof context;
+        context.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        context.hModule = instance;
+        context.lpResourceName = MAKEINTRESOURCEW(IDR_COMMON_CONTROLS_MANIFEST);
+        context_ = CreateActCtxW(&context);
+        if (context_ != INVALID_HANDLE_VALUE && !ActivateActCtx(context_, &cookie_)) {
+            cookie_ = 0;
+        }
+    }
+    ~VisualStyles() {
+        if (cookie_ != 0) {
+            DeactivateActCtx(0, cookie_);
+        }
+        if (context_ != INVALID_HANDLE_VALUE) {
+            ReleaseActCtx(context_);
+        }
+    }
+    VisualStyles(const VisualStyles&) = delete;
+    VisualStyles& operator=(const VisualStyles&) = delete;
+
+  private:
+    HANDLE context_ = INVALID_HANDLE_VALUE;
+    ULONG_PTR cookie_ = 0;
+};
+
 // Writes the text to the file, replacing it; the system's reason where it cannot.
 std::optional<std::string> write_file(const std::wstring& path, std::string_view text) {
     const win32::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
@@ -175,8 +205,9 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
       window_brush_(CreateSolidBrush(colorref(palette_.window))),
       field_brush_(CreateSolidBrush(colorref(palette_.results))) {
     register_window_class(instance_, window_proc);
-    // Laid out for the system's DPI first; once the devices are listed, for them and the
-    // window's own DPI, before it shows.
+    // Laid out for the system's DPI and no speakers first, so that the window is created at its
+    // size; on a monitor of another DPI it is laid out again, and once the devices are listed,
+    // for them.
     const UINT system_dpi = win32::screen_dpi();
     const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
     fonts_ = create_fonts(system_dpi);
@@ -230,44 +261,59 @@ TalvorSpeakerSync::~TalvorSpeakerSync() {
     }
 }
 
+HWND TalvorSpeakerSync::create_control(const wchar_t* window_class, const wchar_t* text,
+                                       DWORD style, int id) {
+    // In its place, so that nothing moves before it shows.
+    const layout::Rect place = place_of(id);
+    const HWND control = CreateWindowExW(
+        0, window_class, text, WS_CHILD | style, place.left, place.top, place.width(),
+        place.height(), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
+        nullptr);
+    if (control == nullptr) {
+        throw win32::Failure(win32::describe_last_error("Cannot create a control"));
+    }
+    return control;
+}
+
 void TalvorSpeakerSync::create_widgets() {
-    // Each in its place, so that nothing moves before the window shows.
-    const auto create = [this](DWORD ex_style, const wchar_t* window_class, const wchar_t* text,
-                               DWORD style, int id) {
-        const layout::Rect place = place_of(id);
-        const HWND control = CreateWindowExW(
-            ex_style, window_class, text, WS_CHILD | style, place.left, place.top, place.width(),
-            place.height(), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-            nullptr);
-        if (control == nullptr) {
-            throw win32::Failure(win32::describe_last_error("Cannot create a control"));
-        }
-        return control;
-    };
-    header_ = create(0, label_class_name, win32::to_wide(header_text).c_str(), WS_VISIBLE,
-                     header_id);
-    status_ = create(0, L"STATIC", win32::to_wide(sync_ready_status).c_str(),
-                     WS_VISIBLE | SS_LEFT | SS_NOPREFIX, status_id);
-    progress_ = create(0, progress_bar_class_name, L"Measuring: 0 %", WS_VISIBLE, progress_id);
-    microphone_caption_ = create(0, L"STATIC", L"Microphone", SS_LEFT, microphone_caption_id);
-    microphone_list_ = create(0, L"COMBOBOX", L"Microphone",
-                              WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                              microphone_list_id);
-    win32::turn_off_window_theme(microphone_list_); // takes the window's colours
-    microphone_note_ = create(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, microphone_note_id);
-    speakers_caption_ = create(0, L"STATIC", L"Speakers", SS_LEFT, speakers_caption_id);
-    plan_ = create(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
-    timeline_ = create(0, timeline_class_name, L"", 0, timeline_id);
-    table_ = create(0, L"EDIT", L"",
-                    WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                    table_id);
+    header_ = create_control(label_class_name, win32::to_wide(header_text).c_str(), WS_VISIBLE,
+                             header_id);
+    status_ = create_control(L"STATIC", win32::to_wide(sync_ready_status).c_str(),
+                             WS_VISIBLE | SS_LEFT | SS_NOPREFIX, status_id);
+    progress_ = create_control(progress_bar_class_name, L"Measuring: 0 %", WS_VISIBLE, progress_id);
+    microphone_caption_ = create_control(L"STATIC", L"Microphone", SS_LEFT, microphone_caption_id);
+    microphone_list_ =
+        create_control(L"COMBOBOX", L"Microphone",
+                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                       microphone_list_id);
+    microphone_note_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, microphone_note_id);
+    speakers_caption_ = create_control(L"STATIC", L"Speakers", SS_LEFT, speakers_caption_id);
+    plan_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
+    measure_button_ =
+        create_control(button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
+}
+
+void TalvorSpeakerSync::create_result_widgets() {
+    if (timeline_ != nullptr) {
+        return;
+    }
+    // Made for the first result, which keeps them out of start-up.
+    timeline_ = create_control(timeline_class_name, L"", 0, timeline_id);
+    table_ = create_control(L"EDIT", L"",
+                            WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                            table_id);
     SetWindowLongPtrW(table_, GWLP_USERDATA, GetWindowLongPtrW(table_, GWLP_WNDPROC));
     SetWindowLongPtrW(table_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(table_proc));
-    copy_button_ = create(0, button_class_name, copy_label, WS_TABSTOP, copy_id);
-    save_button_ = create(0, button_class_name, save_label, WS_TABSTOP, save_id);
-    setup_button_ = create(0, button_class_name, setup_label, WS_TABSTOP, setup_id);
-    measure_button_ =
-        create(0, button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
+    copy_button_ = create_control(button_class_name, copy_label, WS_TABSTOP, copy_id);
+    save_button_ = create_control(button_class_name, save_label, WS_TABSTOP, save_id);
+    setup_button_ = create_control(button_class_name, setup_label, WS_TABSTOP, setup_id);
+    // In the Tab order after the set-up's controls and before the main button.
+    HWND after = plan_;
+    for (const HWND control : {timeline_, table_, copy_button_, save_button_, setup_button_}) {
+        SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = control;
+    }
+    apply_looks();
 }
 
 void TalvorSpeakerSync::apply_listing(ListedDevices listing) {
@@ -374,7 +420,6 @@ void TalvorSpeakerSync::create_speaker_boxes() {
         if (box == nullptr) {
             throw win32::Failure(win32::describe_last_error("Cannot create a control"));
         }
-        win32::turn_off_window_theme(box);
         SetWindowPos(box, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = box;
         // Every output is checked at first but a headset's call output, which would switch
@@ -406,7 +451,9 @@ void TalvorSpeakerSync::apply_layout() {
     for (const HWND control : {header_, status_, progress_, microphone_caption_, microphone_list_,
                                microphone_note_, speakers_caption_, plan_, timeline_, table_,
                                copy_button_, save_button_, setup_button_, measure_button_}) {
-        move_to(control, place_of(GetDlgCtrlID(control)));
+        if (control != nullptr) {
+            move_to(control, place_of(GetDlgCtrlID(control)));
+        }
     }
     for (std::size_t i = 0; i < speaker_boxes_.size() && i < places_.speakers.size(); ++i) {
         move_to(speaker_boxes_[i], places_.speakers[i]);
@@ -469,8 +516,9 @@ void TalvorSpeakerSync::apply_looks() {
     for (const HWND box : speaker_boxes_) {
         SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.control.get()), TRUE);
     }
-    SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.table.get()), TRUE);
-    set_dark_scroll_bars(table_, !palette_.high_contrast && palette_.mode == appearance::Mode::dark);
+    if (table_ != nullptr) {
+        SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.table.get()), TRUE);
+    }
     const auto button_look = [&](HFONT font) {
         return ButtonLook{font,
                           palette_.button,
@@ -487,15 +535,19 @@ void TalvorSpeakerSync::apply_looks() {
     };
     set_button_look(measure_button_, button_look(fonts_.button.get()));
     for (const HWND button : {copy_button_, save_button_, setup_button_}) {
-        set_button_look(button, button_look(fonts_.small_button.get()));
+        if (button != nullptr) {
+            set_button_look(button, button_look(fonts_.small_button.get()));
+        }
     }
     // In High Contrast the button's fill may be the window's colour: the marks take the text's.
     const appearance::Rgb mark = palette_.high_contrast ? palette_.text : palette_.button;
     set_progress_look(progress_, {palette_.frame, mark, palette_.window, palette_.text, edge_width});
     const int line = std::max(1, layout::scale(1, dpi_));
-    set_timeline_look(timeline_, {fonts_.note.get(), fonts_.control.get(), palette_.text, palette_.tip, mark,
+    if (timeline_ != nullptr) {
+        set_timeline_look(timeline_, {fonts_.note.get(), fonts_.control.get(), palette_.text, palette_.tip, mark,
                                   palette_.tip, palette_.window, places_.timeline_row,
                                   places_.timeline_axis, layout::scale(5, dpi_), line});
+    }
 }
 
 void TalvorSpeakerSync::follow_palette() {
@@ -515,6 +567,9 @@ void TalvorSpeakerSync::follow_palette() {
 void TalvorSpeakerSync::show_page(Page page) {
     page_ = page;
     const bool setup = page == Page::setup;
+    if (!setup) {
+        create_result_widgets();
+    }
     for (const HWND control :
          {microphone_caption_, microphone_list_, microphone_note_, speakers_caption_, plan_}) {
         show(control, setup);
@@ -523,7 +578,9 @@ void TalvorSpeakerSync::show_page(Page page) {
         show(box, setup);
     }
     for (const HWND control : {timeline_, table_, copy_button_, save_button_, setup_button_}) {
-        show(control, !setup);
+        if (control != nullptr) {
+            show(control, !setup);
+        }
     }
     SetWindowTextW(measure_button_, setup ? measure_label : again_label);
     update_plan();
@@ -577,7 +634,9 @@ void TalvorSpeakerSync::enable_choices(bool enabled) {
         EnableWindow(box, enabled);
     }
     for (const HWND button : {copy_button_, save_button_, setup_button_}) {
-        EnableWindow(button, enabled);
+        if (button != nullptr) {
+            EnableWindow(button, enabled);
+        }
     }
 }
 
@@ -657,6 +716,7 @@ void TalvorSpeakerSync::on_finished() {
 }
 
 void TalvorSpeakerSync::show_result(const diagnostics::SyncMeasurement& measurement) {
+    create_result_widgets();
     set_timeline_model(timeline_, timeline_model(measurement));
     table_text_ = control_text(diagnostics::sync_table(measurement));
     SetWindowTextW(table_, table_text_.c_str());
@@ -695,7 +755,12 @@ void TalvorSpeakerSync::save_json() {
     request.lpstrDefExt = L"json";
     request.lpstrTitle = L"Save the measurement as JSON";
     request.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
-    if (!dialog.get_save_file_name(&request)) {
+    bool saved = false;
+    {
+        const VisualStyles styles(instance_);
+        saved = dialog.get_save_file_name(&request) != FALSE;
+    }
+    if (!saved) {
         const DWORD error = dialog.extended_error != nullptr ? dialog.extended_error() : 0;
         if (error != 0) {
             set_status("The Save dialog failed (error " + std::to_string(error) +

@@ -77,7 +77,9 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
 
     enum class Page { setup, result };
 
+    HWND create_control(const wchar_t* window_class, const wchar_t* text, DWORD style, int id);
     void create_widgets();
+    void create_result_widgets();
     // Shows the devices listed, keeping the user's choices where the devices remain.
     void apply_listing(ListedDevices listing);
     void create_speaker_boxes();

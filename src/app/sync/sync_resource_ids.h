@@ -4,6 +4,11 @@
 
 #include "../toolkit/icon_resource.h"
 
+// The visual styles of the common controls (version 6), for the Save dialog alone: the window's
+// own controls draw themselves in the classic way, which takes its colours, and do without
+// loading the common-controls library at start-up.
+#define IDR_COMMON_CONTROLS_MANIFEST 3
+
 // The window's controls, for automation and screen readers. The speakers' check boxes follow
 // IDC_SYNC_SPEAKER_FIRST, one each, in the order the system lists the outputs.
 #define IDC_SYNC_HEADER 2001
