@@ -137,10 +137,11 @@ bool start(const char* exe, Program& program) {
         std::fprintf(stderr, "%s showed no window\n", exe);
         return false;
     }
-    // The devices are listed once the window shows.
+    // The devices are listed once the window shows, and the window says when it is ready.
     for (int i = 0; i < 500 && program.text(IDC_SYNC_STATUS).rfind("Looking", 0) == 0; ++i) {
         Sleep(20);
     }
+    std::printf("ready: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     Sleep(300); // the window takes the focus as it shows
     return true;
 }

@@ -397,10 +397,11 @@ void TalvorSpeakerSync::apply_listing(ListedDevices listing) {
     }
     if (!problem.empty()) {
         set_status(problem, true);
-    } else if (device_problem_shown_) {
-        set_status(sync_ready_status, true);
+    } else if (device_problem_shown_ || !listed_once_) {
+        set_status(sync_ready_status, true); // in place of the problem, or of the search
     }
     device_problem_shown_ = !problem.empty();
+    listed_once_ = true;
 }
 
 void TalvorSpeakerSync::create_speaker_boxes() {

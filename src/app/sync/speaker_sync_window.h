@@ -135,6 +135,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     diagnostics::SyncEndpoints endpoints_;
     std::string listing_failure_; // why the devices could not be listed the last time
     bool device_problem_shown_ = false; // the status line says the devices are missing
+    bool listed_once_ = false;          // the status line no longer says they are looked for
     std::vector<std::size_t> microphone_entries_; // the drop-down's items: indices of captures
     std::set<std::string> unchecked_;             // outputs the user unchecked, by ID
     std::set<std::string> listed_outputs_;        // every output listed so far, by ID
