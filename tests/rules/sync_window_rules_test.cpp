@@ -41,25 +41,28 @@ struct Screen {
     unsigned dpi;
     int max_client_height;
 };
-const Screen screens[] = {{96, 1080 - 40 - 31}, {120, 1080 - 48 - 38}, {144, 1080 - 48 - 45},
-                          {168, 1080 - 48 - 52}, {192, 1080 - 48 - 62}};
+const Screen screens[] = {{96, 1080 - 40 - 31},
+                          {120, 1080 - 48 - 38},
+                          {144, 1080 - 48 - 45},
+                          {168, 1080 - 48 - 52},
+                          {192, 1080 - 48 - 62}};
 const std::size_t speaker_counts[] = {0, 1, 4, 7, 12, 16};
 
 TEST(SyncLayout, EveryWidgetInsideTheWindowAndNoneOverlapsOnItsPage) {
     for (const Screen& screen : screens) {
         for (const std::size_t speakers : speaker_counts) {
             SCOPED_TRACE(testing::Message() << speakers << " speakers at " << screen.dpi << " DPI");
-            const SyncLayout l =
-                layout::lay_out_sync(screen.dpi, text_at(screen.dpi), speakers,
-                                     screen.max_client_height);
+            const SyncLayout l = layout::lay_out_sync(screen.dpi, text_at(screen.dpi), speakers,
+                                                      screen.max_client_height);
             const Rect window{0, 0, l.client.width, l.client.height};
-            std::vector<Rect> setup = {l.header,           l.status,          l.progress,
-                                       l.microphone_caption, l.microphone_list, l.microphone_note,
-                                       l.speakers_caption, l.plan,            l.measure_button};
+            std::vector<Rect> setup = {
+                l.header,          l.status,          l.progress,         l.microphone_caption,
+                l.microphone_list, l.microphone_note, l.speakers_caption, l.plan,
+                l.measure_button};
             setup.insert(setup.end(), l.speakers.begin(), l.speakers.end());
-            std::vector<Rect> result = {l.header,      l.status,      l.progress,
-                                              l.timeline,    l.table,       l.copy_button,
-                                              l.save_button, l.setup_button, l.measure_button};
+            std::vector<Rect> result = {l.header,      l.status,       l.progress,
+                                        l.timeline,    l.table,        l.copy_button,
+                                        l.save_button, l.setup_button, l.measure_button};
             for (const std::vector<Rect>* page : {&setup, &result}) {
                 for (std::size_t i = 0; i < page->size(); ++i) {
                     EXPECT_TRUE(inside((*page)[i], window))
@@ -106,8 +109,8 @@ TEST(TimelineAxis, RoundsTheLatestUpToOneTwoOrFiveAndStaysWithinTheHearingRange)
     const struct {
         double latest_ms;
         double axis_ms;
-    } cases[] = {{0, 20},     {-5, 20},     {3, 20},      {20, 20},     {21, 50},
-                 {95, 100},   {100, 100},   {101, 200},   {740, 1000},  {1420, 2000},
+    } cases[] = {{0, 20},      {-5, 20},     {3, 20},      {20, 20},    {21, 50},
+                 {95, 100},    {100, 100},   {101, 200},   {740, 1000}, {1420, 2000},
                  {2001, 3000}, {2900, 3000}, {4000, 3000}, {1e9, 3000}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(timeline_axis_ms(c.latest_ms), c.axis_ms) << "latest " << c.latest_ms;

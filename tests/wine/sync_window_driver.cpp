@@ -8,10 +8,10 @@
 //       meanwhile, the timeline's description and the table; with --keyboard it then Tabs to
 //       Copy, presses Space and says whether the clipboard holds the table. Closes the window.
 //   sync_window_driver stop EXE SPEAKERS esc|close MARKER
-//       starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS and, a second into the sounds, Esc or Alt+F4. Prints
-//       how long the window took to end its measurement (esc) or the process to end (close),
-//       writes MARKER and waits for the caller to delete it (it looks at the sound server
-//       meanwhile), then closes the window.
+//       starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS and, a second into
+//       the sounds, Esc or Alt+F4. Prints how long the window took to end its measurement (esc) or
+//       the process to end (close), writes MARKER and waits for the caller to delete it (it looks
+//       at the sound server meanwhile), then closes the window.
 //   sync_window_driver refused EXE
 //       starts EXE, Tabs to the microphone and moves down the list until one is refused; prints
 //       the note under it and whether the button may measure; then up again; and whether the
@@ -44,7 +44,8 @@ double ms_since(Clock::time_point start) {
 }
 
 std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), size, nullptr, nullptr);
     bytes.resize(std::strlen(bytes.c_str()));

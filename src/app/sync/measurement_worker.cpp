@@ -23,8 +23,8 @@ void MeasurementWorker::start(std::vector<diagnostics::AudioEndpointName> speake
         progress_ = {};
         result_ = {};
     }
-    thread_ = std::thread(&MeasurementWorker::measure, this, std::move(speakers),
-                          std::move(microphone));
+    thread_ =
+        std::thread(&MeasurementWorker::measure, this, std::move(speakers), std::move(microphone));
 }
 
 void MeasurementWorker::stop() noexcept {
@@ -54,7 +54,9 @@ void MeasurementWorker::measure(std::vector<diagnostics::AudioEndpointName> spea
     MeasurementResult result;
     try {
         diagnostics::SyncCallbacks callbacks;
-        callbacks.announce = [this] { PostMessageW(window_, messages_.announced, 0, 0); };
+        callbacks.announce = [this] {
+            PostMessageW(window_, messages_.announced, 0, 0);
+        };
         callbacks.progress = [this](const diagnostics::SyncProgress& progress) {
             {
                 const std::lock_guard lock(mutex_);

@@ -88,9 +88,8 @@ void set_progress(HWND bar, double fraction) {
         return;
     }
     self->fraction = fraction;
-    const std::wstring text = L"Measuring: " +
-                              std::to_wstring(static_cast<int>(std::lround(fraction * 100))) +
-                              L" %";
+    const std::wstring text =
+        L"Measuring: " + std::to_wstring(static_cast<int>(std::lround(fraction * 100))) + L" %";
     SetWindowTextW(bar, text.c_str());
     InvalidateRect(bar, nullptr, FALSE);
 }

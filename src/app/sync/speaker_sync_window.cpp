@@ -67,15 +67,12 @@ int available_height(HMONITOR monitor, UINT dpi) {
 }
 
 SyncFonts create_fonts(UINT dpi) {
-    return {create_font(header_font, dpi),
-            create_font({Typeface::emoji, header_font.size}, dpi),
-            create_font(status_font, dpi),
-            create_font(caption_font, dpi),
-            create_font(control_font, dpi),
-            create_font(note_font, dpi),
-            create_font(table_font, dpi),
-            create_font(button_font, dpi),
-            create_font(small_button_font, dpi)};
+    return {
+        create_font(header_font, dpi),      create_font({Typeface::emoji, header_font.size}, dpi),
+        create_font(status_font, dpi),      create_font(caption_font, dpi),
+        create_font(control_font, dpi),     create_font(note_font, dpi),
+        create_font(table_font, dpi),       create_font(button_font, dpi),
+        create_font(small_button_font, dpi)};
 }
 
 layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts& fonts,
@@ -142,8 +139,7 @@ LRESULT CALLBACK table_proc(HWND table, UINT message, WPARAM wparam, LPARAM lpar
     const auto edit_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(table, GWLP_USERDATA));
     const LRESULT result = CallWindowProcW(edit_proc, table, message, wparam, lparam);
     if (message == WM_GETDLGCODE) {
-        return result &
-               ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
+        return result & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
     }
     return result;
 }
@@ -265,10 +261,10 @@ HWND TalvorSpeakerSync::create_control(const wchar_t* window_class, const wchar_
                                        DWORD style, int id) {
     // In its place, so that nothing moves before it shows.
     const layout::Rect place = place_of(id);
-    const HWND control = CreateWindowExW(
-        0, window_class, text, WS_CHILD | style, place.left, place.top, place.width(),
-        place.height(), window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
-        nullptr);
+    const HWND control =
+        CreateWindowExW(0, window_class, text, WS_CHILD | style, place.left, place.top,
+                        place.width(), place.height(), window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     if (control == nullptr) {
         throw win32::Failure(win32::describe_last_error("Cannot create a control"));
     }
@@ -282,10 +278,9 @@ void TalvorSpeakerSync::create_widgets() {
                              WS_VISIBLE | SS_LEFT | SS_NOPREFIX, status_id);
     progress_ = create_control(progress_bar_class_name, L"Measuring: 0 %", WS_VISIBLE, progress_id);
     microphone_caption_ = create_control(L"STATIC", L"Microphone", SS_LEFT, microphone_caption_id);
-    microphone_list_ =
-        create_control(L"COMBOBOX", L"Microphone",
-                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
-                       microphone_list_id);
+    microphone_list_ = create_control(L"COMBOBOX", L"Microphone",
+                                      WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                                      microphone_list_id);
     microphone_note_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, microphone_note_id);
     speakers_caption_ = create_control(L"STATIC", L"Speakers", SS_LEFT, speakers_caption_id);
     plan_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
@@ -353,10 +348,9 @@ void TalvorSpeakerSync::apply_listing(ListedDevices listing) {
     int chosen = -1;
     for (std::size_t i = 0; i < endpoints_.captures.size(); ++i) {
         const diagnostics::AudioEndpointName& capture = endpoints_.captures[i];
-        const int item = static_cast<int>(
-            SendMessageW(microphone_list_, CB_ADDSTRING, 0,
-                         reinterpret_cast<LPARAM>(
-                             win32::to_wide(microphone_entry(capture)).c_str())));
+        const int item = static_cast<int>(SendMessageW(
+            microphone_list_, CB_ADDSTRING, 0,
+            reinterpret_cast<LPARAM>(win32::to_wide(microphone_entry(capture)).c_str())));
         if (item < 0) {
             continue;
         }
@@ -414,8 +408,8 @@ void TalvorSpeakerSync::create_speaker_boxes() {
         const diagnostics::AudioEndpointName& output = endpoints_.outputs[i];
         const HWND box = CreateWindowExW(
             0, L"BUTTON", win32::to_wide(speaker_entry(output)).c_str(),
-            WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (page_ == Page::setup ? WS_VISIBLE : 0),
-            0, 0, 0, 0, window_,
+            WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (page_ == Page::setup ? WS_VISIBLE : 0), 0, 0,
+            0, 0, window_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(speaker_first_id + static_cast<int>(i))),
             instance_, nullptr);
         if (box == nullptr) {
@@ -503,8 +497,8 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
 
 void TalvorSpeakerSync::apply_looks() {
     const int edge_width = palette_.high_contrast ? layout::scale(1, dpi_) : 0;
-    set_label_look(header_,
-                   {fonts_.header.get(), fonts_.header_emoji.get(), palette_.text, palette_.window});
+    set_label_look(
+        header_, {fonts_.header.get(), fonts_.header_emoji.get(), palette_.text, palette_.window});
     SendMessageW(status_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.status.get()), TRUE);
     for (const HWND caption : {microphone_caption_, speakers_caption_}) {
         SendMessageW(caption, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.caption.get()), TRUE);
@@ -542,12 +536,14 @@ void TalvorSpeakerSync::apply_looks() {
     }
     // In High Contrast the button's fill may be the window's colour: the marks take the text's.
     const appearance::Rgb mark = palette_.high_contrast ? palette_.text : palette_.button;
-    set_progress_look(progress_, {palette_.frame, mark, palette_.window, palette_.text, edge_width});
+    set_progress_look(progress_,
+                      {palette_.frame, mark, palette_.window, palette_.text, edge_width});
     const int line = std::max(1, layout::scale(1, dpi_));
     if (timeline_ != nullptr) {
-        set_timeline_look(timeline_, {fonts_.note.get(), fonts_.control.get(), palette_.text, palette_.tip, mark,
-                                  palette_.tip, palette_.window, places_.timeline_row,
-                                  places_.timeline_axis, layout::scale(5, dpi_), line});
+        set_timeline_look(timeline_,
+                          {fonts_.note.get(), fonts_.control.get(), palette_.text, palette_.tip,
+                           mark, palette_.tip, palette_.window, places_.timeline_row,
+                           places_.timeline_axis, layout::scale(5, dpi_), line});
     }
 }
 
@@ -773,9 +769,9 @@ void TalvorSpeakerSync::save_json() {
     path.resize(std::wcslen(path.c_str()));
     SyncOutcome outcome;
     outcome.measurement = result_->measurement;
-    const std::string json =
-        result_->diagnostic ? complete_json(*result_->diagnostic, nullptr, &outcome)
-                            : failed_json(result_->diagnostic_error, nullptr, &outcome);
+    const std::string json = result_->diagnostic
+                                 ? complete_json(*result_->diagnostic, nullptr, &outcome)
+                                 : failed_json(result_->diagnostic_error, nullptr, &outcome);
     const std::string name = win32::to_utf8(path);
     if (const std::optional<std::string> failure = write_file(path, json)) {
         set_status("Could not save " + diagnostics::quoted_name(name) + ". " + *failure +

@@ -133,7 +133,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     HWND measure_button_ = nullptr;
 
     diagnostics::SyncEndpoints endpoints_;
-    std::string listing_failure_; // why the devices could not be listed the last time
+    std::string listing_failure_;       // why the devices could not be listed the last time
     bool device_problem_shown_ = false; // the status line says the devices are missing
     bool listed_once_ = false;          // the status line no longer says they are looked for
     std::vector<std::size_t> microphone_entries_; // the drop-down's items: indices of captures

@@ -72,8 +72,8 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     result.speakers_caption = {left, y, right, y + text.caption_line};
     y = result.speakers_caption.bottom + px(caption_gap);
     const std::size_t columns = speaker_columns(speakers);
-    const int column_width = (right - left - px(column_gap) * static_cast<int>(columns - 1)) /
-                             static_cast<int>(columns);
+    const int column_width =
+        (right - left - px(column_gap) * static_cast<int>(columns - 1)) / static_cast<int>(columns);
     const std::size_t rows = (speakers + columns - 1) / columns;
     for (std::size_t i = 0; i < speakers; ++i) {
         const int column = static_cast<int>(i / rows);
@@ -115,8 +115,8 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
         const int short_by = full_table - table;
         const int rows_can_give = (full_row - min_row) * static_cast<int>(timeline_rows);
         const int given = std::min(short_by, rows_can_give);
-        row = full_row - (given + static_cast<int>(timeline_rows) - 1) /
-                             static_cast<int>(timeline_rows);
+        row = full_row -
+              (given + static_cast<int>(timeline_rows) - 1) / static_cast<int>(timeline_rows);
         table = std::max(min_table, client_height - result_height(row, 0));
     }
     client_height = std::max(client_height, result_height(row, table));

@@ -14,13 +14,13 @@
 namespace layout {
 
 struct SyncTextMetrics {
-    int header_line = 0;   // the taller of the header's text and emoji fonts
-    int status_line = 0;   // the same for the status line
-    int caption_line = 0;  // "Microphone", "Speakers"
-    int control_line = 0;  // the drop-down's and the check boxes' text
-    int tip_line = 0;      // the notes and the plan line
-    int table_line = 0;    // the table's fixed-pitch text
-    int button_text = 0;   // the widest of the main button's labels
+    int header_line = 0;       // the taller of the header's text and emoji fonts
+    int status_line = 0;       // the same for the status line
+    int caption_line = 0;      // "Microphone", "Speakers"
+    int control_line = 0;      // the drop-down's and the check boxes' text
+    int tip_line = 0;          // the notes and the plan line
+    int table_line = 0;        // the table's fixed-pitch text
+    int button_text = 0;       // the widest of the main button's labels
     int small_button_text = 0; // the widest of Copy, Save… and Change set-up
 };
 

@@ -13,10 +13,10 @@
 struct TimelineRow {
     std::string name;
     diagnostics::SpeakerStatus status = diagnostics::SpeakerStatus::measured;
-    std::optional<double> offset_ms;    // where it is heard against the earliest
-    double spread_ms = 0;               // its rounds' spread, drawn about the offset
-    std::optional<double> later_ms;     // where its drift takes it in `later_minutes`
-    std::string reason;                 // why there is no marker
+    std::optional<double> offset_ms; // where it is heard against the earliest
+    double spread_ms = 0;            // its rounds' spread, drawn about the offset
+    std::optional<double> later_ms;  // where its drift takes it in `later_minutes`
+    std::string reason;              // why there is no marker
 };
 
 struct TimelineModel {

@@ -81,8 +81,8 @@ struct Timeline : win32::BaseWindow<Timeline> {
         const int plot_right = client.right - pad;
         const auto x_of = [&](double ms) {
             const double clamped = std::clamp(ms, 0.0, model.axis_ms);
-            return plot_left +
-                   static_cast<int>(std::lround(clamped / model.axis_ms * (plot_right - plot_left)));
+            return plot_left + static_cast<int>(
+                                   std::lround(clamped / model.axis_ms * (plot_right - plot_left)));
         };
         const int plot_top = look.axis_height;
         const int plot_bottom = plot_top + static_cast<int>(model.rows.size()) * look.row_height;
@@ -165,16 +165,14 @@ struct Timeline : win32::BaseWindow<Timeline> {
                     const int direction = later.x > now.x ? 1 : -1;
                     const int tip = later.x - direction * (look.marker_radius + look.line_width);
                     line(dc, now, {tip, middle});
-                    line(dc, {tip, middle},
-                         {tip - direction * cap, middle - cap});
-                    line(dc, {tip, middle},
-                         {tip - direction * cap, middle + cap});
+                    line(dc, {tip, middle}, {tip - direction * cap, middle - cap});
+                    line(dc, {tip, middle}, {tip - direction * cap, middle + cap});
                 }
                 draw_shape(dc, shape, later, look.marker_radius, true, marker,
                            colorref(look.background), look.line_width);
             }
-            draw_shape(dc, shape, now, look.marker_radius, false, marker,
-                       colorref(look.background), look.line_width);
+            draw_shape(dc, shape, now, look.marker_radius, false, marker, colorref(look.background),
+                       look.line_width);
         }
     }
 

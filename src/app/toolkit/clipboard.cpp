@@ -48,7 +48,8 @@ bool copy_to_clipboard(HWND owner, std::wstring_view text) {
     static_cast<wchar_t*>(locked)[text.size()] = L'\0';
     GlobalUnlock(memory.get());
     const ClipboardOpen clipboard(owner);
-    if (!clipboard || !EmptyClipboard() || SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) {
+    if (!clipboard || !EmptyClipboard() ||
+        SetClipboardData(CF_UNICODETEXT, memory.get()) == nullptr) {
         return false;
     }
     static_cast<void>(memory.release()); // the clipboard owns it now

@@ -81,15 +81,13 @@ void set_text(HWND control, std::string_view utf8) {
 
 void darken_title_bar(HWND window, const appearance::Palette& palette) {
     const BOOL dark = palette.mode == appearance::Mode::dark && !palette.high_contrast;
-    if (FAILED(
-            win32::set_window_attribute(window, dark_title_bar_attribute, &dark, sizeof dark))) {
+    if (FAILED(win32::set_window_attribute(window, dark_title_bar_attribute, &dark, sizeof dark))) {
         win32::set_window_attribute(window, dark_title_bar_attribute_before_20h1, &dark,
                                     sizeof dark);
     }
 }
 
-void load_window_icons(HWND window, HINSTANCE instance, int icon_id, UINT dpi,
-                       WindowIcons& icons) {
+void load_window_icons(HWND window, HINSTANCE instance, int icon_id, UINT dpi, WindowIcons& icons) {
     const auto load = [&](int width_metric, int height_metric) {
         return win32::Icon(static_cast<HICON>(
             LoadImageW(instance, MAKEINTRESOURCEW(icon_id), IMAGE_ICON,
