@@ -20,6 +20,9 @@
 //       measures as `measure` does (EXE may be "PATH|ARGUMENTS"), moves the pointer off the window,
 //       writes the status line to MARKER and waits for the caller to delete it (it takes a
 //       screenshot), then closes.
+//   sync_window_driver save EXE SPEAKERS PATH
+//       measures as `measure` does, then clicks Save…, types PATH into the Save dialog, presses
+//       Enter and prints the status line that follows.
 // Exit status 0 where it could do all that, 3 where the window would not let it.
 
 #include <windows.h>
@@ -66,7 +69,8 @@ std::wstring text_of(HWND control) {
     return text;
 }
 
-void press_key(WORD key, bool with_alt = false) {
+// A key, with a modifier (VK_MENU, VK_CONTROL) held where one is given.
+void press_key(WORD key, WORD modifier = 0) {
     INPUT keys[4]{};
     int count = 0;
     const auto add = [&](WORD code, bool up) {
@@ -75,13 +79,13 @@ void press_key(WORD key, bool with_alt = false) {
         keys[count].ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
         ++count;
     };
-    if (with_alt) {
-        add(VK_MENU, false);
+    if (modifier != 0) {
+        add(modifier, false);
     }
     add(key, false);
     add(key, true);
-    if (with_alt) {
-        add(VK_MENU, true);
+    if (modifier != 0) {
+        add(modifier, true);
     }
     SendInput(static_cast<UINT>(count), keys, sizeof(INPUT));
     Sleep(150);
@@ -357,6 +361,63 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     return close_and_wait(program);
 }
 
+// Types text as a person would, a character at a time.
+void type_text(const std::string& text) {
+    for (const char c : text) {
+        INPUT keys[2]{};
+        for (int i = 0; i < 2; ++i) {
+            keys[i].type = INPUT_KEYBOARD;
+            keys[i].ki.wScan = static_cast<WORD>(static_cast<unsigned char>(c));
+            keys[i].ki.dwFlags = KEYEVENTF_UNICODE | (i == 1 ? KEYEVENTF_KEYUP : 0);
+        }
+        SendInput(2, keys, sizeof(INPUT));
+        Sleep(10);
+    }
+    Sleep(200);
+}
+
+int save(const char* exe, const std::string& speakers, const char* path) {
+    Program program;
+    if (!start(exe, program)) {
+        return 3;
+    }
+    choose_speakers(program, speakers, false);
+    click_on(program.item(IDC_SYNC_MEASURE));
+    double longest = 0;
+    if (!wait_for_button(program, L"MEASURE AGAIN", 120, longest)) {
+        std::printf("no result within 120 s: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        return 3;
+    }
+    std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    click_on(program.item(IDC_SYNC_SAVE));
+    // The dialog, owned by the window, once it shows.
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+        Sleep(20);
+        const HWND foreground = GetForegroundWindow();
+        if (foreground != nullptr && foreground != program.window &&
+            GetWindow(foreground, GW_OWNER) == program.window) {
+            dialog = foreground;
+        }
+    }
+    if (dialog == nullptr) {
+        std::printf("no Save dialog showed\n");
+        return 3;
+    }
+    Sleep(500);
+    // The file name box has the focus, with the name proposed selected: typing replaces it.
+    press_key('A', VK_CONTROL);
+    type_text(path);
+    press_key(VK_RETURN);
+    if (!wait_for_status(program, "Saved", 10) && !wait_for_status(program, "Could not", 1)) {
+        std::printf("nothing said after saving: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        return 3;
+    }
+    std::printf("saved: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    std::fflush(stdout);
+    return close_and_wait(program);
+}
+
 int stop(const char* exe, const std::string& speakers, bool close, const char* marker) {
     Program program;
     if (!start(exe, program)) {
@@ -371,7 +432,7 @@ int stop(const char* exe, const std::string& speakers, bool close, const char* m
     Sleep(1000);
     const Clock::time_point asked = Clock::now();
     if (close) {
-        press_key(VK_F4, true);
+        press_key(VK_F4, VK_MENU);
         if (WaitForSingleObject(program.process.hProcess, 10000) != WAIT_OBJECT_0) {
             std::printf("the program did not end within 10 s of Alt+F4\n");
             return 3;
@@ -445,6 +506,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::strcmp(argv[1], "stop") == 0) {
         return stop(argv[2], argv[3], std::strcmp(argv[4], "close") == 0, argv[5]);
+    }
+    if (argc == 5 && std::strcmp(argv[1], "save") == 0) {
+        return save(argv[2], argv[3], argv[4]);
     }
     if (argc == 5 && std::strcmp(argv[1], "show") == 0) {
         return measure(argv[2], argv[3], false, argv[4]);

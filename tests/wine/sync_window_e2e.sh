@@ -189,6 +189,13 @@ first=$(sed -n 's/^first: //p' <<<"$out")
 check "refused: back to the first, which can" "back: $first, measure enabled: yes" \
     "$(grep '^back:' <<<"$out")"
 
+# Save…: the dialog, a path typed into it, and the console's JSON in the file.
+drive save "$(windows_path "$sync_exe")" "$room_speakers" "$(windows_path "$work/saved.json")"
+check "save: driver's status" 0 "$status"
+check_match "save: said in the window" '^saved: Saved as ".*saved\.json"\.' "$(line saved)"
+check "save: the JSON of --json, with the room's speakers" "complete 3" \
+    "$(jq -r '"\(.status) \(.sync.speakers | length)"' "$work/saved.json" 2>&1)"
+
 # Another measurement holds the speakers: the window says so and is ready again.
 in_room "$here/wine-run" "$fixture_helper" hold-lock denied \
     "$(windows_path "$work/lock.pid")" >/dev/null 2>&1 &
