@@ -147,16 +147,23 @@ check_match "keyboard: Tab reaches Copy" 'copy focused: yes' "$out"
 check_match "keyboard: Space on Copy puts the table on the clipboard" \
     'clipboard holds the table: yes' "$out"
 
-# Esc part-way: every stream ends within half a second, and nothing is left in the server.
+# stop_part_way esc|close: the driver's stop, with the program's streams in the sound server
+# written down at the moment it has stopped (or its process has ended).
 stopped_streams() {
     wait_until 30 test -e "$work/marker" || return
     program_streams >"$work/streams"
     rm -f "$work/marker"
 }
-stopped_streams &
-watcher=$!
-drive stop "$(windows_path "$sync_exe")" "$room_speakers" esc "$(windows_path "$work/marker")"
-wait "$watcher"
+stop_part_way() {
+    rm -f "$work/streams"
+    stopped_streams &
+    watcher=$!
+    drive stop "$(windows_path "$sync_exe")" "$room_speakers" "$1" "$(windows_path "$work/marker")"
+    wait "$watcher"
+}
+
+# Esc part-way: every stream ends within half a second, and nothing is left in the server.
+stop_part_way esc
 check "stop: driver's status" 0 "$status"
 stopped_ms=$(sed -n 's/^stopped after: \([0-9]*\) ms/\1/p' <<<"$out")
 echo "note: stopped ${stopped_ms:-?} ms after Esc"
@@ -166,11 +173,7 @@ check_match "stop: the status says so" '^status: Stopped before it finished' \
 check "stop: no stream of the program left" "" "$(cat "$work/streams" 2>/dev/null)"
 
 # Alt+F4 part-way: the process ends, nothing left playing or recording.
-rm -f "$work/streams"
-stopped_streams &
-watcher=$!
-drive stop "$(windows_path "$sync_exe")" "$room_speakers" close "$(windows_path "$work/marker")"
-wait "$watcher"
+stop_part_way close
 check "close: driver's status" 0 "$status"
 ended_ms=$(sed -n 's/^ended after: \([0-9]*\) ms/\1/p' <<<"$out")
 echo "note: the process ended ${ended_ms:-?} ms after Alt+F4"

@@ -73,23 +73,9 @@ layout::WindowLayout lay_out_for(UINT dpi, int max_client_height, const WindowFo
 }
 
 void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, TalvorProChecker::class_name, &existing)) {
-        return;
-    }
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = window_proc;
-    window_class.hInstance = instance;
-    // Shared icons at the system's sizes; the window sets its own for its DPI.
-    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TALVOR));
-    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TALVOR),
-                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = TalvorProChecker::class_name;
-    if (!RegisterClassExW(&window_class) || !register_widget_classes(instance)) {
+    // Shared icons at the system's sizes; the window sets its own for another DPI.
+    register_program_window_class(instance, TalvorProChecker::class_name, window_proc, IDI_TALVOR);
+    if (!register_widget_classes(instance)) {
         throw win32::Failure(win32::describe_last_error("Cannot register the window"));
     }
 }

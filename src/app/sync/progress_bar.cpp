@@ -6,6 +6,7 @@
 
 #include "rounded_rect.h"
 #include "widgets.h"
+#include "window_metrics.h"
 #include "win32/base_window.h"
 #include "win32/owners.h"
 #include "win32/run_time_functions.h"
@@ -60,18 +61,7 @@ struct ProgressBar : win32::BaseWindow<ProgressBar> {
 } // namespace
 
 bool register_progress_bar_class(HINSTANCE instance) {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, progress_bar_class_name, &existing)) {
-        return true;
-    }
-    WNDCLASSEXW bar_class{};
-    bar_class.cbSize = sizeof bar_class;
-    bar_class.lpfnWndProc = ProgressBar::window_proc;
-    bar_class.hInstance = instance;
-    bar_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    bar_class.lpszClassName = progress_bar_class_name;
-    return RegisterClassExW(&bar_class) != 0;
+    return register_control_class(instance, progress_bar_class_name, ProgressBar::window_proc);
 }
 
 void set_progress_look(HWND bar, const ProgressLook& look) {

@@ -7,6 +7,7 @@
 
 #include "clipboard.h"
 #include "fonts.h"
+#include "line_ends.h"
 #include "progress_bar.h"
 #include "report_json.h"
 #include "sync_outcome.h"
@@ -98,39 +99,11 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
 }
 
 void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, TalvorSpeakerSync::class_name, &existing)) {
-        return;
-    }
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.lpfnWndProc = window_proc;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TALVOR));
-    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TALVOR),
-                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = TalvorSpeakerSync::class_name;
-    if (!RegisterClassExW(&window_class) || !register_widget_classes(instance) ||
-        !register_progress_bar_class(instance) || !register_timeline_class(instance)) {
+    register_program_window_class(instance, TalvorSpeakerSync::class_name, window_proc, IDI_TALVOR);
+    if (!register_widget_classes(instance) || !register_progress_bar_class(instance) ||
+        !register_timeline_class(instance)) {
         throw win32::Failure(win32::describe_last_error("Cannot register the window"));
     }
-}
-
-// Text for a Windows control: CR LF line ends.
-std::wstring control_text(std::string_view utf8) {
-    std::wstring wide = win32::to_wide(utf8);
-    std::wstring text;
-    text.reserve(wide.size() + wide.size() / 40);
-    for (const wchar_t c : wide) {
-        if (c == L'\n') {
-            text += L'\r';
-        }
-        text += c;
-    }
-    return text;
 }
 
 // The read-only table takes no Tab or Enter: those move the focus and press the button. The
@@ -715,7 +688,7 @@ void TalvorSpeakerSync::on_finished() {
 void TalvorSpeakerSync::show_result(const diagnostics::SyncMeasurement& measurement) {
     create_result_widgets();
     set_timeline_model(timeline_, timeline_model(measurement));
-    table_text_ = control_text(diagnostics::sync_table(measurement));
+    table_text_ = win32::to_wide(with_crlf_line_ends(diagnostics::sync_table(measurement)));
     SetWindowTextW(table_, table_text_.c_str());
     show_page(Page::result);
     set_status(result_status(measurement), true);

@@ -1,16 +1,13 @@
 #include "sync_start_up.h"
 
-#include <exception>
-#include <string>
 #include <utility>
 
 #include "appearance.h"
-#include "win32/wide_text.h"
+#include "start_up_failure.h"
 
 namespace {
 
 constexpr const wchar_t* program_name = L"Talvor Speaker Sync";
-constexpr const wchar_t* unexplained_failure = L"The window could not be built.";
 
 int show_until_closed(HINSTANCE instance, int show_command,
                       TalvorSpeakerSync::PaletteSource palette_source) {
@@ -27,10 +24,6 @@ int show_until_closed(HINSTANCE instance, int show_command,
     return static_cast<int>(message.wParam);
 }
 
-void report_start_up_failure(const wchar_t* description) {
-    MessageBoxW(nullptr, description, program_name, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-}
-
 } // namespace
 
 int run_sync_window(HINSTANCE instance, int show_command,
@@ -40,17 +33,7 @@ int run_sync_window(HINSTANCE instance, int show_command,
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     appearance::set_appearance_mode(appearance::Mode::dark);
     appearance::set_default_color_theme("green");
-    try {
+    return run_or_report_failure(program_name, [&] {
         return show_until_closed(instance, show_command, std::move(palette_source));
-    } catch (const std::exception& failure) {
-        std::wstring description;
-        try {
-            description = win32::to_wide(failure.what());
-        } catch (...) {
-        }
-        report_start_up_failure(description.empty() ? unexplained_failure : description.c_str());
-    } catch (...) {
-        report_start_up_failure(unexplained_failure);
-    }
-    return 1;
+    });
 }

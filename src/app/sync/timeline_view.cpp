@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "widgets.h"
+#include "window_metrics.h"
 #include "win32/base_window.h"
 #include "win32/owners.h"
 #include "win32/run_time_functions.h"
@@ -216,18 +217,7 @@ struct Timeline : win32::BaseWindow<Timeline> {
 } // namespace
 
 bool register_timeline_class(HINSTANCE instance) {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, timeline_class_name, &existing)) {
-        return true;
-    }
-    WNDCLASSEXW timeline_class{};
-    timeline_class.cbSize = sizeof timeline_class;
-    timeline_class.lpfnWndProc = Timeline::window_proc;
-    timeline_class.hInstance = instance;
-    timeline_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    timeline_class.lpszClassName = timeline_class_name;
-    return RegisterClassExW(&timeline_class) != 0;
+    return register_control_class(instance, timeline_class_name, Timeline::window_proc);
 }
 
 void set_timeline_look(HWND timeline, const TimelineLook& look) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "win32/failure.h"
 #include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
 
@@ -104,6 +105,43 @@ void load_window_icons(HWND window, HINSTANCE instance, int icon_id, UINT dpi, W
         SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small.get()));
         icons.small = std::move(small);
     }
+}
+
+void register_program_window_class(HINSTANCE instance, const wchar_t* class_name,
+                                   WNDPROC window_proc, int icon_id) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, class_name, &existing)) {
+        return;
+    }
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_proc;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(icon_id));
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(icon_id),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = class_name;
+    if (!RegisterClassExW(&window_class)) {
+        throw win32::Failure(win32::describe_last_error("Cannot register the window"));
+    }
+}
+
+bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPROC window_proc) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, class_name, &existing)) {
+        return true;
+    }
+    WNDCLASSEXW control_class{};
+    control_class.cbSize = sizeof control_class;
+    control_class.lpfnWndProc = window_proc;
+    control_class.hInstance = instance;
+    control_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    control_class.lpszClassName = class_name;
+    return RegisterClassExW(&control_class) != 0;
 }
 
 void drop_queued_input() {

@@ -45,6 +45,16 @@ struct WindowIcons {
 };
 void load_window_icons(HWND window, HINSTANCE instance, int icon_id, UINT dpi, WindowIcons& icons);
 
+// Registers a top-level window class of the programs once for this module: the program's icon
+// (shared, at the system's sizes; a window sets its own for another DPI) and the arrow cursor.
+// Throws win32::Failure where the system refuses.
+void register_program_window_class(HINSTANCE instance, const wchar_t* class_name,
+                                   WNDPROC window_proc, int icon_id);
+
+// Registers a control class of the programs' own once for this module; false where the system
+// refuses.
+bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPROC window_proc);
+
 // Clicks and key presses that queued up while a run held the thread were meant for a button
 // that was disabled then; delivered now, they would start another run.
 void drop_queued_input();
