@@ -4,6 +4,7 @@
 
 #include "emoji_text.h"
 #include "rounded_rect.h"
+#include "window_metrics.h"
 #include "win32/base_window.h"
 #include "win32/owners.h"
 #include "win32/run_time_functions.h"
@@ -278,26 +279,10 @@ appearance::Rgb rgb_from(COLORREF colour) {
 }
 
 bool register_widget_classes(HINSTANCE instance) {
-    WNDCLASSEXW existing{};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(instance, frame_class_name, &existing)) {
-        return true;
-    }
-    WNDCLASSEXW label{};
-    label.cbSize = sizeof label;
-    label.lpfnWndProc = Label::window_proc;
-    label.hInstance = instance;
-    label.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    label.lpszClassName = label_class_name;
-    WNDCLASSEXW button = label;
-    button.lpfnWndProc = Button::window_proc;
-    button.lpszClassName = button_class_name;
-    WNDCLASSEXW frame = label;
-    frame.style = CS_HREDRAW | CS_VREDRAW;
-    frame.lpfnWndProc = Frame::window_proc;
-    frame.lpszClassName = frame_class_name;
-    return RegisterClassExW(&label) != 0 && RegisterClassExW(&button) != 0 &&
-           RegisterClassExW(&frame) != 0;
+    return register_control_class(instance, label_class_name, Label::window_proc) &&
+           register_control_class(instance, button_class_name, Button::window_proc) &&
+           register_control_class(instance, frame_class_name, Frame::window_proc,
+                                  CS_HREDRAW | CS_VREDRAW);
 }
 
 void set_label_look(HWND label, const LabelLook& look) {

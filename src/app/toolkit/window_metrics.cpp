@@ -129,7 +129,8 @@ void register_program_window_class(HINSTANCE instance, const wchar_t* class_name
     }
 }
 
-bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPROC window_proc) {
+bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPROC window_proc,
+                            UINT style) {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
     if (GetClassInfoExW(instance, class_name, &existing)) {
@@ -137,6 +138,7 @@ bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPR
     }
     WNDCLASSEXW control_class{};
     control_class.cbSize = sizeof control_class;
+    control_class.style = style;
     control_class.lpfnWndProc = window_proc;
     control_class.hInstance = instance;
     control_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);

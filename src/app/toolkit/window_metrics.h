@@ -51,9 +51,10 @@ void load_window_icons(HWND window, HINSTANCE instance, int icon_id, UINT dpi, W
 void register_program_window_class(HINSTANCE instance, const wchar_t* class_name,
                                    WNDPROC window_proc, int icon_id);
 
-// Registers a control class of the programs' own once for this module; false where the system
-// refuses.
-bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPROC window_proc);
+// Registers a control class of the programs' own once for this module, with the class style
+// given; false where the system refuses.
+bool register_control_class(HINSTANCE instance, const wchar_t* class_name, WNDPROC window_proc,
+                            UINT style = 0);
 
 // Clicks and key presses that queued up while a run held the thread were meant for a button
 // that was disabled then; delivered now, they would start another run.
