@@ -5,8 +5,9 @@
 //       clicks or with --keyboard by Tab and Space, presses MEASURE SPEAKERS (a click on it, or
 //       Enter), waits for
 //       the result, and prints the status line, the longest the window took to answer a message
-//       meanwhile, the timeline's description and the table; with --keyboard it then Tabs to
-//       Copy, presses Space and says whether the clipboard holds the table. Closes the window.
+//       while it measured and otherwise (as it turned to the result), the timeline's description
+//       and the table; with --keyboard it then Tabs to Copy, presses Space and says whether the
+//       clipboard holds the table. Closes the window.
 //   sync_window_driver stop EXE SPEAKERS esc|close MARKER
 //       starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS and, a second into
 //       the sounds, Esc or Alt+F4. Prints how long the window took to end its measurement (esc) or
@@ -112,6 +113,33 @@ struct Program {
     HWND item(int id) const { return GetDlgItem(window, id); }
     std::string text(int id) const { return utf8(text_of(item(id))); }
 };
+
+HWND focused_in(const Program& program) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(program.window, nullptr), &info);
+    return info.hwndFocus;
+}
+
+// Presses a key and waits up to 5 s until the window has taken it, as `taken` tells: a busy
+// machine may hold keys in the queue well past press_key's pause, and the next step would then
+// be judged by what the window showed before this key.
+template <typename Taken> bool press_until(WORD key, Taken taken) {
+    press_key(key);
+    for (int i = 0; i < 250; ++i) {
+        if (taken()) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return false;
+}
+
+// Tab, and wait for the focus to move on.
+bool tab_on(const Program& program) {
+    const HWND before = focused_in(program);
+    return press_until(VK_TAB, [&] { return focused_in(program) != before; });
+}
 
 bool start(const char* exe, Program& program) {
     STARTUPINFOA startup{};
@@ -229,8 +257,6 @@ bool checked(HWND box) {
     return state == BST_CHECKED;
 }
 
-HWND focused_in(const Program& program);
-
 // Unchecks every speaker not named, with the mouse or by Tab and Space.
 void choose_speakers(const Program& program, const std::string& names, bool keyboard) {
     const std::vector<HWND> boxes = speaker_boxes(program);
@@ -251,11 +277,11 @@ void choose_speakers(const Program& program, const std::string& names, bool keyb
             }
             continue;
         }
-        press_key(VK_TAB);
+        tab_on(program);
         const HWND focus = focused_in(program);
         for (const HWND box : boxes) {
             if (box == focus && !named_in(utf8(text_of(box)), names) && checked(box)) {
-                press_key(VK_SPACE);
+                press_until(VK_SPACE, [&] { return !checked(box); });
             }
         }
     }
@@ -271,13 +297,6 @@ void choose_speakers(const Program& program, const std::string& names, bool keyb
     std::printf("speakers: %s\n", chosen.c_str());
     std::printf("microphone: %s\n", program.text(IDC_SYNC_MIC_LIST).c_str());
     std::printf("plan: %s\n", program.text(IDC_SYNC_PLAN).c_str());
-}
-
-HWND focused_in(const Program& program) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(program.window, nullptr), &info);
-    return info.hwndFocus;
 }
 
 int close_and_wait(Program& program) {
@@ -317,11 +336,18 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     }
     // The measurement ends with figures, or fails at once: either way the button may measure
     // again and the status line tells the outcome.
+    // The longest answers while the measurement plays and is analysed (the button says STOP
+    // before and after the window answered), and otherwise: as it starts, and as the window
+    // turns to its result, which it builds in one go.
     double longest = 0;
+    double longest_turning = 0;
     const Clock::time_point pressed = Clock::now();
     while (true) {
-        longest = std::max(longest, answer_ms(program.window));
+        const bool was_measuring = text_of(program.item(IDC_SYNC_MEASURE)) == L"STOP";
+        const double answer = answer_ms(program.window);
         const std::wstring label = text_of(program.item(IDC_SYNC_MEASURE));
+        double& longest_now = was_measuring && label == L"STOP" ? longest : longest_turning;
+        longest_now = std::max(longest_now, answer);
         const std::string status = program.text(IDC_SYNC_STATUS);
         if (label != L"STOP" && IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) &&
             status != "Ready to measure" && status.rfind("Starting", 0) != 0 &&
@@ -337,20 +363,21 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     std::printf("button: %s\n", utf8(text_of(program.item(IDC_SYNC_MEASURE))).c_str());
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     std::printf("longest answer: %.0f ms\n", longest);
+    std::printf("longest answer otherwise: %.0f ms\n", longest_turning);
     std::printf("timeline: %s\n", program.text(IDC_SYNC_TIMELINE).c_str());
     std::printf("table:\n%s\n", program.text(IDC_SYNC_TABLE).c_str());
     if (keyboard) {
         // From the button, on through the Tab order until Copy has the focus.
         for (int i = 0; i < 8 && focused_in(program) != program.item(IDC_SYNC_COPY); ++i) {
-            press_key(VK_TAB);
+            tab_on(program);
         }
         std::printf("copy focused: %s (the focus on %d)\n",
                     focused_in(program) == program.item(IDC_SYNC_COPY) ? "yes" : "no",
                     GetDlgCtrlID(focused_in(program)));
-        press_key(VK_SPACE);
-        Sleep(300);
+        const std::wstring table = text_of(program.item(IDC_SYNC_TABLE));
         std::printf("clipboard holds the table: %s\n",
-                    clipboard_text() == text_of(program.item(IDC_SYNC_TABLE)) ? "yes" : "no");
+                    press_until(VK_SPACE, [&] { return clipboard_text() == table; }) ? "yes"
+                                                                                     : "no");
     }
     std::fflush(stdout);
     if (marker != nullptr) {
@@ -453,13 +480,27 @@ int stop(const char* exe, const std::string& speakers, bool close, const char* m
     return close ? 0 : close_and_wait(program);
 }
 
+int list_selection(HWND list) {
+    DWORD_PTR selection = static_cast<DWORD_PTR>(CB_ERR);
+    SendMessageTimeoutW(list, CB_GETCURSEL, 0, 0, SMTO_NORMAL, 5000, &selection);
+    return static_cast<int>(selection);
+}
+
+// An arrow key in a drop-down, waiting until its selection has moved: it tells its parent of
+// the new choice while it takes the key, so the parent has answered by then too. False at either
+// end of the list.
+bool move_in_list(HWND list, WORD key) {
+    const int before = list_selection(list);
+    return press_until(key, [&] { return list_selection(list) != before; });
+}
+
 int refused(const char* exe) {
     Program program;
     if (!start(exe, program)) {
         return 3;
     }
     for (int i = 0; i < 8 && focused_in(program) != program.item(IDC_SYNC_MIC_LIST); ++i) {
-        press_key(VK_TAB);
+        tab_on(program);
     }
     if (focused_in(program) != program.item(IDC_SYNC_MIC_LIST)) {
         std::printf("Tab never reached the microphone\n");
@@ -469,14 +510,16 @@ int refused(const char* exe) {
     std::printf("first: %s\n", utf8(text_of(list)).c_str());
     int downs = 0;
     for (; downs < 10 && program.text(IDC_SYNC_MIC_NOTE).empty(); ++downs) {
-        press_key(VK_DOWN);
+        if (!move_in_list(list, VK_DOWN)) {
+            break;
+        }
     }
     std::printf("chosen: %s\n", utf8(text_of(list)).c_str());
     std::printf("note: %s\n", program.text(IDC_SYNC_MIC_NOTE).c_str());
     std::printf("measure enabled: %s\n",
                 IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
     for (int i = 0; i < downs; ++i) {
-        press_key(VK_UP);
+        move_in_list(list, VK_UP);
     }
     std::printf("back: %s, measure enabled: %s\n", utf8(text_of(list)).c_str(),
                 IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
