@@ -72,11 +72,14 @@ double test_signal_top_hz(unsigned microphone_rate) {
     return std::min(highest_hz, 0.45 * microphone_rate);
 }
 
-std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double top_hz) {
+namespace {
+
+std::vector<float> nominal_test_signal(unsigned sample_rate, std::uint32_t code, double top_hz) {
     const auto count = static_cast<std::size_t>(std::lround(test_signal_seconds * sample_rate));
     if (count < 2) {
         return std::vector<float>(count, 0.0f);
     }
+    const double seconds = static_cast<double>(count) / sample_rate;
     // Tones on the grid that repeats once in the signal's length (5 Hz), each at a phase drawn
     // from the code. Drawn from the generator's raw output: its sequence is fixed by the
     // standard, where the distributions' are not.
@@ -111,13 +114,56 @@ std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double 
     std::vector<float> signal(count, 0.0f);
     for (std::size_t i = 0; i < count && rms > 0; ++i) {
         const double t = static_cast<double>(i) / sample_rate;
-        const double edge =
-            std::min(t, test_signal_seconds - t) / (fade_share * test_signal_seconds);
+        const double edge = std::min(t, seconds - t) / (fade_share * seconds);
         const double fade =
             edge >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * std::max(edge, 0.0));
         const double level = test_signal_peak / 2 * noise[i] / rms;
         signal[i] =
             static_cast<float>(fade * test_signal_peak * std::tanh(level / test_signal_peak));
+    }
+    return signal;
+}
+
+// A stretched signal is read between the samples of one made at this many times the rate, by
+// cubic interpolation: its top tone then lies under a ninth of that rate, which the
+// interpolation follows closely (the native tests compare it with a far finer reading).
+constexpr unsigned stretch_oversampling = 4;
+
+// Catmull-Rom through the four samples around `at` (zero outside the signal).
+double interpolated(const std::vector<float>& samples, double at) {
+    const auto whole = static_cast<std::ptrdiff_t>(std::floor(at));
+    const double t = at - static_cast<double>(whole);
+    const auto sample = [&](std::ptrdiff_t i) {
+        return i >= 0 && static_cast<std::size_t>(i) < samples.size()
+                   ? static_cast<double>(samples[static_cast<std::size_t>(i)])
+                   : 0.0;
+    };
+    const double p0 = sample(whole - 1);
+    const double p1 = sample(whole);
+    const double p2 = sample(whole + 1);
+    const double p3 = sample(whole + 2);
+    return p1 + 0.5 * t *
+                    (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+}
+
+} // namespace
+
+std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double top_hz,
+                               double clock_ppm) {
+    if (clock_ppm == 0) {
+        return nominal_test_signal(sample_rate, code, top_hz);
+    }
+    // The sound as played, at a finer rate, and read at the pace of the clock that plays it.
+    const std::vector<float> fine =
+        nominal_test_signal(sample_rate * stretch_oversampling, code, top_hz);
+    const double step = stretch_oversampling * (1 + clock_ppm * 1e-6);
+    if (fine.empty() || step <= 0) {
+        return {};
+    }
+    const auto count = static_cast<std::size_t>(static_cast<double>(fine.size() - 1) / step) + 1;
+    std::vector<float> signal(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        signal[i] = static_cast<float>(interpolated(fine, static_cast<double>(i) * step));
     }
     return signal;
 }

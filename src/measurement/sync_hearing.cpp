@@ -1,6 +1,8 @@
 #include "measurement/sync_hearing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "measurement/sync_measurement.h"
 #include "measurement/sync_schedule.h"
@@ -47,54 +49,78 @@ double heard_until(const PlayedStream& stream, std::size_t sound,
 struct SoundHeard {
     std::optional<double> delay_ms;
     double confidence = 0;
+    double correlation = 0; // with the code at the clock it was looked for with
     bool disturbed = false;
     bool samples_lost = false;          // samples are missing from it: where it lies is unsure
     std::optional<double> heard_sample; // where in the recording, between samples
 };
 
-// Looks for one sound over its whole hearing range, or only near `near_ms` after it played
-// where that is given (and then over the whole range where it is not there).
-SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
-                      const CaptureTimeline& timeline, unsigned microphone_rate, double top_hz,
-                      std::optional<double> near_ms = std::nullopt) {
-    SoundHeard heard;
+// Where a sound is looked for: over its whole hearing range, or only near `near_ms` after it
+// played where that is given. None where the recording has nothing of the range.
+struct Listening {
+    SampleSpan window;
+    SampleSpan whole_range;
+    double began = 0;
+    double range_end = 0;
+};
+std::optional<Listening> listening_for(const PlayedStream& stream, std::size_t sound,
+                                       const CaptureTimeline& timeline,
+                                       std::optional<double> near_ms, double near_reach) {
     if (!stream.origin) {
-        heard.disturbed = true;
-        return heard;
+        return std::nullopt;
     }
-    const double began = played_at(stream, sound);
-    const double range_end = heard_until(stream, sound);
+    Listening listening;
+    listening.began = played_at(stream, sound);
+    listening.range_end = heard_until(stream, sound);
     const std::optional<SampleSpan> whole_range =
-        stretch_between(timeline, began - early_seconds, range_end);
+        stretch_between(timeline, listening.began - early_seconds, listening.range_end);
     if (!whole_range || whole_range->end <= whole_range->begin) {
-        heard.disturbed = true;
-        return heard;
+        return std::nullopt;
     }
-    SampleSpan window = *whole_range;
+    listening.whole_range = *whole_range;
+    listening.window = *whole_range;
     if (near_ms) {
-        const double near_at = began + *near_ms / 1000;
+        const double near_at = listening.began + *near_ms / 1000;
         if (const std::optional<SampleSpan> close = stretch_between(
-                timeline, near_at - near_seconds, near_at + near_seconds + test_signal_seconds)) {
-            window = {std::clamp(close->begin, whole_range->begin, whole_range->end),
-                      std::clamp(close->end, whole_range->begin, whole_range->end)};
+                timeline, near_at - near_reach, near_at + near_reach + test_signal_seconds)) {
+            listening.window = {std::clamp(close->begin, whole_range->begin, whole_range->end),
+                                std::clamp(close->end, whole_range->begin, whole_range->end)};
         }
     }
+    return listening;
+}
+
+// Looks for one sound, as a speaker whose clock runs `clock_ppm` fast plays it, over its whole
+// hearing range, or only within `near_reach` of `near_ms` after it played where that is given
+// (and then over the whole range where it is not there, unless `near_only`).
+SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
+                      const CaptureTimeline& timeline, unsigned microphone_rate, double top_hz,
+                      double clock_ppm, std::optional<double> near_ms = std::nullopt,
+                      bool near_only = false, double near_reach = near_seconds) {
+    SoundHeard heard;
+    const std::optional<Listening> listening =
+        listening_for(stream, sound, timeline, near_ms, near_reach);
+    if (!listening) {
+        heard.disturbed = true;
+        return heard;
+    }
+    const SampleSpan& window = listening->window;
     const std::vector<float>& recorded = timeline.samples();
     const std::span<const float> stretch(recorded.data() + window.begin, window.end - window.begin);
-    const Arrival arrival = find_arrival(
-        stretch,
-        test_signal(microphone_rate, sound_code(stream.speaker, stream.round, sound), top_hz),
-        microphone_rate);
+    const std::vector<float> code = test_signal(
+        microphone_rate, sound_code(stream.speaker, stream.round, sound), top_hz, clock_ppm);
+    const Arrival arrival = find_arrival(stretch, code, microphone_rate);
     heard.confidence = arrival.confidence;
+    heard.correlation = arrival.correlation;
     if (!arrival.heard) {
-        if (near_ms) {
-            return hear_sound(stream, sound, timeline, microphone_rate, top_hz);
+        if (near_ms && !near_only) {
+            return hear_sound(stream, sound, timeline, microphone_rate, top_hz, clock_ppm);
         }
         // Not heard: unless its stream ran dry (for how long is unsure, so its sound may have
         // come after the range), or the recording lost samples where it could have been, or
         // ended before it. Packets handed over late lost nothing: they are placed by position.
-        heard.disturbed =
-            stream.ran_dry || !timeline.reaches(range_end) || timeline.lost_within(*whole_range);
+        heard.disturbed = stream.ran_dry || !timeline.reaches(listening->range_end) ||
+                          timeline.lost_within(listening->whole_range);
         return heard;
     }
     // Heard: its time is wrong where its stream was held up (it played late) or the recording
@@ -102,19 +128,85 @@ SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
     // device's position.
     const std::size_t begin = window.begin + arrival.lag;
     const std::size_t margin = microphone_rate / 200; // 5 ms
-    const SampleSpan sound_span{
-        begin > margin ? begin - margin : 0,
-        begin + static_cast<std::size_t>(test_signal_seconds * microphone_rate)};
+    const SampleSpan sound_span{begin > margin ? begin - margin : 0, begin + code.size()};
     heard.samples_lost = timeline.lost_in(sound_span);
     // When it was heard is unsure where the recording around it was disturbed at all.
     heard.disturbed = held_up(stream) || timeline.disturbed_within(sound_span);
     const double at = static_cast<double>(window.begin) + arrival.position;
     if (const std::optional<double> heard_at = timeline.time_of(at)) {
-        heard.delay_ms = (*heard_at - began) * 1000.0;
+        heard.delay_ms = (*heard_at - listening->began) * 1000.0;
         heard.heard_sample = at;
     }
     return heard;
 }
+
+// A code heard from a clock `d` ppm off the one it was made for keeps about sinc(f T d) of
+// each tone's correlation: over 300 Hz to 8 kHz, some 0.7 at 500 ppm and 0.45 at 1,000. So a
+// sound not heard at its speaker's own pace is looked for at clocks 1,000 ppm apart, and the
+// pace is then found closely by steps down to finest_clock_step_ppm, in the near stretch alone.
+constexpr double coarse_clock_step_ppm = 1000;
+constexpr double clock_step_ppm = 500;
+constexpr double finest_clock_step_ppm = 125;
+
+// A sound not heard at the speaker's own pace, looked for over its whole range at the paces of
+// clocks up to max_clock_ppm off; the one it matches best, where any hears it.
+std::optional<std::pair<SoundHeard, double>>
+hear_at_any_clock(const PlayedStream& stream, std::size_t sound, const CaptureTimeline& timeline,
+                  unsigned microphone_rate, double top_hz) {
+    std::optional<std::pair<SoundHeard, double>> best;
+    for (double ppm = -max_clock_ppm; ppm <= max_clock_ppm; ppm += coarse_clock_step_ppm) {
+        if (ppm == 0) {
+            continue;
+        }
+        SoundHeard heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz, ppm);
+        if (heard.delay_ms && (!best || heard.correlation > best->first.correlation)) {
+            best = std::pair(std::move(heard), ppm);
+        }
+    }
+    return best;
+}
+
+// The pace of the speaker's clock that its sound, heard at `ppm`, matches best: steps of
+// clock_step_ppm for as long as they match better, then ever finer steps.
+double closest_clock(const PlayedStream& stream, std::size_t sound, const CaptureTimeline& timeline,
+                     unsigned microphone_rate, double top_hz, double ppm, double delay_ms) {
+    // The sound is where it was heard: a stretch just around it tells how well each pace fits.
+    constexpr double reach_seconds = 0.02;
+    const auto correlation_at = [&](double candidate) {
+        return hear_sound(stream, sound, timeline, microphone_rate, top_hz, candidate, delay_ms,
+                          true, reach_seconds)
+            .correlation;
+    };
+    double best = ppm;
+    double best_correlation = correlation_at(ppm);
+    // Tries a pace `step` either way of the best; true where one matched better.
+    const auto try_either_way = [&](double step) {
+        const double centre = best;
+        bool better = false;
+        for (const double candidate : {centre - step, centre + step}) {
+            if (std::abs(candidate) > max_clock_ppm) {
+                continue;
+            }
+            if (const double correlation = correlation_at(candidate);
+                correlation > best_correlation) {
+                best = candidate;
+                best_correlation = correlation;
+                better = true;
+            }
+        }
+        return better;
+    };
+    while (try_either_way(clock_step_ppm)) {
+    }
+    for (double step = clock_step_ppm / 2; step >= finest_clock_step_ppm; step /= 2) {
+        try_either_way(step);
+    }
+    return best;
+}
+
+// Streams in which a speaker not yet heard is looked for at other clocks: a speaker not heard
+// at any in these is most likely not heard at all, and each search costs four of the whole range.
+constexpr int streams_searched_at_other_clocks = 2;
 
 } // namespace
 
@@ -133,14 +225,36 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
                             unsigned microphone_rate, double top_hz) {
     SpeakerHearing hearing;
     std::optional<double> first_heard_ms; // the delay of the first sound heard
+    // How fast its clock runs, as its sounds are heard: found with its first sound heard, and
+    // every later sound looked for at that pace.
+    std::optional<double> clock_ppm;
+    int searched_at_other_clocks = 0;
     for (const PlayedStream& stream : streams) {
         if (stream.sound_frames.empty()) {
             continue;
         }
         std::vector<SoundHeard> sounds;
         for (std::size_t sound = 0; sound < stream.sound_frames.size(); ++sound) {
-            sounds.push_back(
-                hear_sound(stream, sound, timeline, microphone_rate, top_hz, first_heard_ms));
+            SoundHeard heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz,
+                                          clock_ppm.value_or(0), first_heard_ms);
+            if (!clock_ppm) {
+                double ppm = 0;
+                if (!heard.delay_ms &&
+                    searched_at_other_clocks++ < streams_searched_at_other_clocks) {
+                    if (auto found =
+                            hear_at_any_clock(stream, sound, timeline, microphone_rate, top_hz)) {
+                        heard = std::move(found->first);
+                        ppm = found->second;
+                    }
+                }
+                if (heard.delay_ms && !heard.disturbed) {
+                    clock_ppm = closest_clock(stream, sound, timeline, microphone_rate, top_hz, ppm,
+                                              *heard.delay_ms);
+                    heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz, *clock_ppm,
+                                       heard.delay_ms);
+                }
+            }
+            sounds.push_back(std::move(heard));
             if (!sounds.front().delay_ms) {
                 break; // its first sound not heard: the speaker most likely is not
             }

@@ -54,7 +54,11 @@ struct SpeakerHearing {
     ClockDrift drift;
 };
 
-// Looks for every sound of one speaker's streams in the recording.
+// The farthest off a speaker's clock is looked for: twice what cheap sound cards show.
+inline constexpr double max_clock_ppm = 2000;
+
+// Looks for every sound of one speaker's streams in the recording, each as the speaker's clock
+// stretches it: the pace that its first sound heard matches best.
 SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
                             unsigned microphone_rate, double top_hz);
 

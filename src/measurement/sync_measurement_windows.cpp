@@ -596,8 +596,10 @@ std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints, EDataFlow 
 SyncEndpoints list_sync_endpoints() {
     const AudioSession session;
     SyncEndpoints endpoints;
-    endpoints.outputs = named(active_endpoints(session.enumerator(), eRender, "output devices"), eRender);
-    endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"), eCapture);
+    endpoints.outputs =
+        named(active_endpoints(session.enumerator(), eRender, "output devices"), eRender);
+    endpoints.captures =
+        named(active_endpoints(session.enumerator(), eCapture, "capture devices"), eCapture);
     if (std::optional<Endpoint> microphone = default_endpoint(session.enumerator(), eCapture);
         microphone && microphone->name) {
         endpoints.default_capture = AudioEndpointName{microphone->id, *microphone->name};

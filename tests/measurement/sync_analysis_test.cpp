@@ -52,6 +52,55 @@ TEST(TestSignal, IsAFifthOfASecondAtMinusTwentyDecibels) {
     }
 }
 
+// A speaker whose clock runs off plays the sound faster or slower: the stretched code is the
+// sound read at that pace (here against one read to the nearest sample of a code made at 64
+// times the rate, within 0.3 us), and where it is found is where the sound began; the code at
+// its own length no longer fits it.
+TEST(TestSignal, StretchedAsAClockOffPlaysIt) {
+    const auto correlation_of = [](const std::vector<float>& a, const std::vector<float>& b) {
+        double ab = 0;
+        double aa = 0;
+        double bb = 0;
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            ab += static_cast<double>(a[i]) * b[i];
+            aa += static_cast<double>(a[i]) * a[i];
+            bb += static_cast<double>(b[i]) * b[i];
+        }
+        return ab / std::sqrt(aa * bb);
+    };
+    for (const unsigned sample_rate : {16000u, 44100u}) {
+        const double top_hz = test_signal_top_hz(sample_rate);
+        const std::vector<float> fine = test_signal(sample_rate * 64, 5, top_hz);
+        for (const double ppm : {-2000.0, -1000.0, 1000.0, 2000.0}) {
+            const std::string what = std::to_string(sample_rate) + " Hz, " +
+                                     std::to_string(static_cast<int>(ppm)) + " ppm";
+            const double pace = 1 + ppm * 1e-6;
+            std::vector<float> reference;
+            for (std::size_t i = 0;; ++i) {
+                const auto at =
+                    static_cast<std::size_t>(std::lround(static_cast<double>(i) * 64 * pace));
+                if (at >= fine.size()) {
+                    break;
+                }
+                reference.push_back(fine[at]);
+            }
+            const std::vector<float> stretched = test_signal(sample_rate, 5, top_hz, ppm);
+            EXPECT_NEAR(static_cast<double>(stretched.size()),
+                        static_cast<double>(reference.size()), 1.0)
+                << what;
+            EXPECT_GT(correlation_of(stretched, reference), 0.999) << what;
+            if (std::abs(ppm) >= 1000) {
+                EXPECT_LT(correlation_of(test_signal(sample_rate, 5, top_hz), reference), 0.8)
+                    << what << ": the code at its own length should no longer fit";
+            }
+            std::vector<float> recording(sample_rate / 2, 0.0f);
+            std::copy(reference.begin(), reference.end(), recording.begin() + 1234);
+            const Arrival arrival = find_arrival(recording, stretched, sample_rate);
+            EXPECT_NEAR(arrival.position, 1234.0, 0.1) << what;
+        }
+    }
+}
+
 // A microphone that records at a low rate (a headset's 8 or 16 kHz) cannot carry the signal's
 // top: the signal stops short of its Nyquist frequency, and is still found to the sample there.
 TEST(TestSignal, StopsWhereTheMicrophoneCannotFollow) {

@@ -66,6 +66,13 @@ struct RoomCase {
     std::vector<double> offsets_ms;
     std::vector<double> drifts_ppm;
     std::vector<int> streams;
+    // The offsets' and drifts' tolerance. A stream's first sound plays a second into it: a
+    // clock that runs slow has fallen its drift times that second behind by then, which the
+    // offset takes in (a fast one's origin, read over that second, takes it out again).
+    double offset_tolerance_ms = 1.0;
+    // A peak found to a tenth of a sample at 16 kHz, over the drift sounds' 2.8 s; a speaker
+    // quieter than the others is found less closely among their sounds.
+    double drift_tolerance_ppm = 5.0;
 };
 
 void PrintTo(const RoomCase& room_case, std::ostream* out) {
@@ -89,11 +96,11 @@ TEST_P(RunInARoom, MeasuresWhatTheRoomHolds) {
         EXPECT_EQ(status_word(speaker_status(speaker)), room_case.statuses[i]);
         if (speaker.heard()) {
             ASSERT_TRUE(speaker.offset_ms);
-            EXPECT_NEAR(*speaker.offset_ms, room_case.offsets_ms[i], 1.0);
+            EXPECT_NEAR(*speaker.offset_ms, room_case.offsets_ms[i], room_case.offset_tolerance_ms);
             if (!std::isnan(room_case.drifts_ppm[i])) {
                 ASSERT_TRUE(speaker.drift_ppm);
-                // A peak found to a tenth of a sample at 16 kHz, over the drift sounds' 2.8 s.
-                EXPECT_NEAR(*speaker.drift_ppm, room_case.drifts_ppm[i], 5.0);
+                EXPECT_NEAR(*speaker.drift_ppm, room_case.drifts_ppm[i],
+                            room_case.drift_tolerance_ppm);
             }
         }
         EXPECT_EQ(streams_per_speaker(room, room_case.speakers.size())[i], room_case.streams[i]);
@@ -167,6 +174,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 25},
                  {0, -300},
                  {replayed, replayed}},
+        // Cheap USB sound cards' clocks are up to about 1,000 ppm off: each 0.2 s sound comes
+        // 0.2 ms short or long, which a code matched at its nominal length no longer fits.
+        RoomCase{"a sound card 1,000 ppm slow at -6 dB among three others",
+                 {{0.020, 1, 0}, {0.030, 1, 40}, {0.045, 0.5, -1000}, {0.745, 1, 250}},
+                 {},
+                 {"yes", "yes", "yes", "yes"},
+                 {0, 10, 25, 725},
+                 {0, 40, -1000, 250},
+                 {rounds, rounds, rounds, rounds},
+                 2.0,
+                 8.0},
+        RoomCase{"clocks 2,000 ppm fast and slow",
+                 {{0.020, 1, 0}, {0.060, 1, 2000}, {0.100, 0.7, -2000}},
+                 {},
+                 {"yes", "yes", "yes"},
+                 {0, 40, 80},
+                 {0, 2000, -2000},
+                 {rounds, rounds, rounds},
+                 3.0},
         RoomCase{"a speaker 3.5 s late is not heard, and holds nothing up",
                  {{0.020, 1, 0}, {3.5, 1, 0}},
                  {},
