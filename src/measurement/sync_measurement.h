@@ -66,6 +66,9 @@ struct SpeakerMeasurement {
     ClockUnknown clock_unknown = ClockUnknown::sounds_disturbed;
     // Its device's volume in Windows, where it could be read.
     std::optional<DeviceVolume> volume{};
+    // Not heard while every speaker played, it played again without the others and is measured
+    // by those rounds: the others' sounds had drowned it out.
+    bool measured_alone = false;
 
     // Beside the others: how much later than the earliest speaker it is heard, the delay that
     // brings it together with the latest, and how fast its clock runs against the earliest
@@ -133,8 +136,13 @@ std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs);
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,
 // spread of the rounds, confidence, delay to add, clock drift, or why it could not be
 // measured), then how far the earliest and the latest speaker lie apart, which speakers those
-// figures leave out and why, the drift_summary and the sync_hint.
+// figures leave out and why, which were played again on their own, the drift_summary and the
+// sync_hint.
 std::string sync_table(const SyncMeasurement& measurement);
+
+// The line that names the speakers played again on their own (measured_alone) and how that
+// went; empty where none was.
+std::string measured_alone_line(const SyncMeasurement& measurement);
 
 // What the speakers' clocks mean for keeping them together: which speaker drifts most, how long
 // until the speakers are 10 ms apart once aligned, what to do about it, and whose drift is not

@@ -275,6 +275,25 @@ std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs) {
            "sound while they play. Name one with --speakers to measure it all the same.\n";
 }
 
+std::string measured_alone_line(const SyncMeasurement& measurement) {
+    std::string named;
+    for (const SpeakerMeasurement& speaker : measurement.speakers) {
+        if (speaker.measured_alone) {
+            named += (named.empty() ? "" : ", ") + quoted_name(speaker.speaker.name) +
+                     (speaker.heard() ? " (measured so)"
+                      : speaker_status(speaker) == SpeakerStatus::not_heard
+                          ? " (not heard then either)"
+                          : " (" + std::string(status_word(speaker_status(speaker))) + ")");
+        }
+    }
+    if (named.empty()) {
+        return {};
+    }
+    return "Played again on its own, not heard while all played at once (the others' sounds "
+           "may drown out a far or quiet speaker): " +
+           named + ".\n";
+}
+
 std::string sync_table(const SyncMeasurement& measurement) {
     std::vector<std::vector<std::string>> rows = {{"Speaker", "Heard"}};
     for (const FigureColumn& column : figure_columns) {
@@ -315,6 +334,7 @@ std::string sync_table(const SyncMeasurement& measurement) {
         text += "Without a figure: " + left_out +
                 ". The offsets and the delays to add leave them out.\n";
     }
+    text += measured_alone_line(measurement);
     text += drift_summary(measurement);
     if (const std::string hint = sync_hint(measurement); !hint.empty()) {
         text += hint + "\n";

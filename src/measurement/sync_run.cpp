@@ -152,6 +152,7 @@ struct SpeakerRun {
     std::vector<PlayedStream> played;
     SpeakerHearing hearing;
     bool plays_again = false;
+    bool measured_alone = false; // by rounds played without the others (replay_drowned_out)
 };
 
 class SyncRun {
@@ -161,7 +162,7 @@ class SyncRun {
         : devices_(devices), callbacks_(callbacks), recording_(devices.microphone()),
           top_hz_(test_signal_top_hz(recording_.rate())) {
         for (const AudioEndpointName& endpoint : speakers) {
-            speakers_.push_back({endpoint, {}, {}, {}, false});
+            speakers_.push_back({endpoint, {}, {}, {}, false, false});
         }
     }
 
@@ -180,10 +181,12 @@ class SyncRun {
             level_dbfs(std::span(recording_.timeline().samples()).first(quiet));
         hear(false);
         replay_disturbed();
+        replay_drowned_out();
         for (SpeakerRun& speaker : speakers_) {
             SpeakerMeasurement result;
             result.speaker = speaker.endpoint;
             result.error = speaker.error;
+            result.measured_alone = speaker.measured_alone;
             if (!stopped() && result.error.empty()) {
                 conclude(result, speaker.hearing);
             }
@@ -230,6 +233,46 @@ class SyncRun {
         total_seconds_ += schedule_seconds(schedule, listen);
         play(schedule, listen, true, nullptr);
         hear(true); // the others' rounds are as they were
+    }
+
+    // A speaker that the joint rounds did not hear, where others were heard, may have been
+    // drowned out by them: a far speaker 15-20 dB below the nearest hears their sounds as its
+    // noise. Such speakers play their rounds and drift sounds again without the others, and
+    // are measured by those alone. A speaker whose sound was held up or lost is not among them:
+    // that is not what playing alone mends.
+    void replay_drowned_out() {
+        const auto unheard = [](const SpeakerRun& speaker) {
+            return speaker.error.empty() &&
+                   std::ranges::none_of(
+                       speaker.hearing.rounds,
+                       [](const RoundHeard& round) { return round.delay_ms.has_value(); }) &&
+                   undisturbed_rounds(speaker.hearing) >= rounds_needed;
+        };
+        const auto heard_count = std::ranges::count_if(speakers_, [](const SpeakerRun& speaker) {
+            return speaker.error.empty() &&
+                   std::ranges::any_of(speaker.hearing.rounds, [](const RoundHeard& round) {
+                       return round.delay_ms.has_value();
+                   });
+        });
+        bool any = false;
+        for (SpeakerRun& speaker : speakers_) {
+            speaker.plays_again = heard_count > 0 && unheard(speaker);
+            any = any || speaker.plays_again;
+        }
+        if (!any || stopped()) {
+            return;
+        }
+        const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds, true);
+        played_before_ = total_seconds_;
+        total_seconds_ += schedule_seconds(schedule);
+        for (SpeakerRun& speaker : speakers_) {
+            if (speaker.plays_again) {
+                speaker.played.clear(); // what the joint rounds played it was not heard by
+                speaker.measured_alone = true;
+            }
+        }
+        play(schedule, hearing_range_seconds, true, nullptr);
+        hear(true);
     }
 
     // Plays a schedule on the speakers that have no error (those that play again, where

@@ -147,6 +147,36 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
         << everyone;
 }
 
+// Speakers that the others drowned out while all played are played again on their own: the
+// line under the table names them and how that went, and the JSON marks them.
+TEST(SyncTable, NamesTheSpeakersPlayedAgainOnTheirOwn) {
+    SpeakerMeasurement far = heard("Far Speaker", 70.0);
+    far.measured_alone = true;
+    SpeakerMeasurement attic = unheard("Attic");
+    attic.measured_alone = true;
+    const SyncMeasurement m = measured({heard("Desk Speakers", 20.0), far, attic});
+    const std::string table = sync_table(m);
+    EXPECT_EQ(row_of(table, "Far Speaker"),
+              (std::vector<std::string>{"Far Speaker", "yes", "50.0", "2.5", "0.97", "0.0", "-"}))
+        << table;
+    EXPECT_NE(table.find("\nPlayed again on its own, not heard while all played at once (the "
+                         "others' sounds may drown out a far or quiet speaker): \"Far Speaker\" "
+                         "(measured so), \"Attic\" (not heard then either).\n"),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(
+        sync_table(measured({heard("Desk Speakers", 20.0), unheard("Attic")})).find("Played again"),
+        std::string::npos)
+        << "nobody played again: no line";
+
+    DiagnosticOutcome outcome;
+    const SyncOutcome sync{m, ""};
+    const json speakers = json::parse(complete_json(outcome, nullptr, &sync))["sync"]["speakers"];
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(speakers[i]["measured_alone"], i > 0) << speakers[i].dump();
+    }
+}
+
 // With nobody measured there is no distance between speakers to tell, and the hint says what may
 // be wrong: a quiet room points at the microphone, a loud one at the noise, and speakers that
 // each failed for their own reason get no hint at all. Speakers heard but disturbed or unsure

@@ -104,6 +104,8 @@ TEST_P(RunInARoom, MeasuresWhatTheRoomHolds) {
             }
         }
         EXPECT_EQ(streams_per_speaker(room, room_case.speakers.size())[i], room_case.streams[i]);
+        // A second whole schedule is played by the speakers that the others drowned out, alone.
+        EXPECT_EQ(speaker.measured_alone, room_case.streams[i] == 2 * sync_rounds);
     }
     EXPECT_EQ(room.streams_open(), 0u) << "every stream ends with the run";
 }
@@ -193,13 +195,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 2000, -2000},
                  {rounds, rounds, rounds},
                  3.0},
+        // Drowned out by the others' sounds while all play, it is measured on its own.
+        RoomCase{"a far speaker 20 dB below four others",
+                 {{0.020, 1, 0}, {0.030, 1, 0}, {0.040, 1, 0}, {0.050, 1, 0}, {0.070, 0.1, 0}},
+                 {},
+                 {"yes", "yes", "yes", "yes", "yes"},
+                 {0, 10, 20, 30, 50},
+                 {0, 0, 0, 0, 0},
+                 {rounds, rounds, rounds, rounds, 2 * rounds}},
+        // Not heard among the others, it plays again on its own, and is not heard then either.
         RoomCase{"a speaker 3.5 s late is not heard, and holds nothing up",
                  {{0.020, 1, 0}, {3.5, 1, 0}},
                  {},
                  {"yes", "no"},
                  {0, 0},
                  {no_drift, 0},
-                 {rounds, rounds}}),
+                 {rounds, 2 * rounds}}),
     [](const testing::TestParamInfo<RoomCase>& room) {
         return "Room" + std::to_string(room.index);
     });

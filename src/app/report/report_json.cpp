@@ -72,6 +72,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         const std::optional<std::string> no_drift = diagnostics::drift_reason(speaker);
         row["drift_reason"] = no_drift ? ordered_json(*no_drift) : ordered_json(nullptr);
         row["disturbed"] = speaker.disturbed;
+        row["measured_alone"] = speaker.measured_alone;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         row["unsure"] = speaker.unsure();
         const std::optional<std::string> reason = diagnostics::speaker_reason(speaker);
