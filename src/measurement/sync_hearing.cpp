@@ -204,8 +204,9 @@ double closest_clock(const PlayedStream& stream, std::size_t sound, const Captur
     return best;
 }
 
-// Streams in which a speaker not yet heard is looked for at other clocks: a speaker not heard
-// at any in these is most likely not heard at all, and each search costs four of the whole range.
+// Sounds in which a speaker not yet heard is looked for at other clocks (a stream's first, as a
+// stream whose first sound is not heard is listened to no further): a speaker not heard at any
+// clock in two is most likely not heard at all, and each search costs four of the whole range.
 constexpr int streams_searched_at_other_clocks = 2;
 
 } // namespace
