@@ -10,12 +10,14 @@
 # 4 ms and so keeps the blocks at 1 ms (the sink takes a quarter of what a stream asks for), at
 # about 20 % of one core. A second such stream loads the daemon enough that the microphone's
 # timeline drifts from the system's clock (about 1 ms a second).
-#   room.sh start DIR [--noise|--coarse] SPEAKER@DELAY_MS[/drift=PPM][/echo=MS:GAIN][/gain=GAIN]...
+#   room.sh start DIR [--microphone-rate=HZ] [--noise|--coarse]
+#                 SPEAKER@DELAY_MS[/drift=PPM][/echo=MS:GAIN][/gain=GAIN]...
 #     SPEAKER@none is an output that does not reach the microphone; drift=+150 a speaker whose
 #     clock runs 150 ppm fast from its first sound on; echo=40:2 an echo 40 ms after the direct
 #     sound and twice as loud; gain=0.5 half as loud. --noise plays quiet white noise into the
 #     room (about -31 dBFS) all along. --coarse leaves the room without a stream of its own, so
-#     that it renders in the 5 ms blocks that Wine's streams ask for.
+#     that it renders in the 5 ms blocks that Wine's streams ask for. --microphone-rate=16000
+#     records as a headset's microphone does.
 #   room.sh stop DIR
 set -eu
 here=$(dirname "$0")
@@ -51,7 +53,13 @@ start)
     pactl load-module module-null-sink sink_name=room rate=48000 channels=1 norewinds=1 \
         "sink_properties=\"device.description='Room'\"" >/dev/null
     pactl set-default-sink room
+    microphone_rate=()
+    if [[ "${1:-}" == --microphone-rate=* ]]; then
+        microphone_rate=("rate=${1#--microphone-rate=}")
+        shift
+    fi
     pactl load-module module-remap-source source_name=mic master=room.monitor \
+        "${microphone_rate[@]}" \
         "source_properties=\"device.description='Room Microphone'\"" >/dev/null
     pactl set-default-source mic
     case "${1:-}" in
