@@ -235,28 +235,28 @@ class SyncRun {
         hear(true); // the others' rounds are as they were
     }
 
-    // A speaker that the joint rounds did not hear, where others were heard, may have been
-    // drowned out by them: a far speaker 15-20 dB below the nearest hears their sounds as its
-    // noise. Such speakers play their rounds and drift sounds again without the others, and
-    // are measured by those alone. A speaker whose sound was held up or lost is not among them:
-    // that is not what playing alone mends.
+    // A speaker that the joint rounds did not hear (or heard in too few of them, too faintly for
+    // a figure, or in places that disagree), where others were heard, may have been drowned out
+    // by them: a far speaker 15-20 dB below the nearest hears their sounds as its noise, and
+    // their sounds before its own lower its confidence. Such speakers play their rounds and
+    // drift sounds again without the others, and are measured by those alone. A speaker whose
+    // sound was held up or lost is not among them: that is not what playing alone mends.
     void replay_drowned_out() {
-        const auto unheard = [](const SpeakerRun& speaker) {
-            return speaker.error.empty() &&
-                   std::ranges::none_of(
-                       speaker.hearing.rounds,
-                       [](const RoundHeard& round) { return round.delay_ms.has_value(); }) &&
-                   undisturbed_rounds(speaker.hearing) >= rounds_needed;
+        const auto joint = [](const SpeakerRun& speaker) {
+            SpeakerMeasurement measured;
+            conclude(measured, speaker.hearing);
+            return measured;
         };
-        const auto heard_count = std::ranges::count_if(speakers_, [](const SpeakerRun& speaker) {
-            return speaker.error.empty() &&
-                   std::ranges::any_of(speaker.hearing.rounds, [](const RoundHeard& round) {
-                       return round.delay_ms.has_value();
-                   });
+        const auto heard_count = std::ranges::count_if(speakers_, [&](const SpeakerRun& speaker) {
+            return speaker.error.empty() && joint(speaker).heard();
         });
         bool any = false;
         for (SpeakerRun& speaker : speakers_) {
-            speaker.plays_again = heard_count > 0 && unheard(speaker);
+            const SpeakerMeasurement measured = joint(speaker);
+            speaker.plays_again =
+                heard_count > 0 && speaker.error.empty() &&
+                undisturbed_rounds(speaker.hearing) >= rounds_needed &&
+                (!measured.timing.heard || measured.unsure() || measured.timing.inconsistent);
             any = any || speaker.plays_again;
         }
         if (!any || stopped()) {
