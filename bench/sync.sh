@@ -174,6 +174,7 @@ room_accuracy() {
             function median(v, n,   i, j, t) {
                 for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
                 return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+            $2 == name && $3 != "measured" { other[$3]++ }
             $2 == name && $3 == "measured" {
                 measured++; alone += $6 == "true"
                 if ($4 != "-") { o[++no] = $4; off5 += ($4 - delay > 5 || delay - $4 > 5) }
@@ -181,6 +182,7 @@ room_accuracy() {
             }
             END {
                 printf "%s: measured in %d of %d runs (%d on its own)", name, measured, runs, alone
+                for (status in other) printf ", %s in %d", status, other[status]
                 if (no) { m = median(o, no); printf "; offset median %.1f ms (%.1f to %.1f; the room %s), %d beyond 5 ms", m, o[1], o[no], delay, off5 }
                 if (nd) { m = median(d, nd); printf "; drift median %.1f ppm (%.1f to %.1f; the room %s), %d of %d beyond 10 ppm", m, d[1], d[nd], drift, off10, nd }
                 printf "\n" }' "$work/rows"
