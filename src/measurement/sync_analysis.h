@@ -20,9 +20,10 @@ namespace diagnostics {
 // sample, so the one played at the speaker's rate is the one looked for at the microphone's.
 //
 // `clock_ppm` gives the sound as it is heard from a speaker whose clock runs that much fast
-// against the microphone's: each tone higher and the whole shorter by that share (to the
-// nearest sample of its length). A cheap sound card 1,000 ppm off stretches the sound by 0.2 ms,
-// more than a period of its top tones, and the code at its own length no longer fits it.
+// against the microphone's: each tone higher and the whole shorter by that share (the sound read
+// at that pace between the samples of a finer one). A cheap sound card 1,000 ppm off stretches
+// the sound by 0.2 ms, more than a period of its top tones, and the code at its own length no
+// longer fits it.
 inline constexpr double test_signal_seconds = 0.2;
 inline constexpr float test_signal_peak = 0.1f;
 std::vector<float> test_signal(unsigned sample_rate, std::uint32_t code, double top_hz = 8000,

@@ -66,8 +66,9 @@ struct SpeakerMeasurement {
     ClockUnknown clock_unknown = ClockUnknown::sounds_disturbed;
     // Its device's volume in Windows, where it could be read.
     std::optional<DeviceVolume> volume{};
-    // Not heard while every speaker played, it played again without the others and is measured
-    // by those rounds: the others' sounds had drowned it out.
+    // Not heard while every speaker played (or too faintly, or in too few rounds, for a figure),
+    // it played again without the others and is measured by those rounds: the others' sounds may
+    // have drowned it out.
     bool measured_alone = false;
 
     // Beside the others: how much later than the earliest speaker it is heard, the delay that

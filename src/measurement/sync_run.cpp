@@ -242,17 +242,19 @@ class SyncRun {
     // drift sounds again without the others, and are measured by those alone. A speaker whose
     // sound was held up or lost is not among them: that is not what playing alone mends.
     void replay_drowned_out() {
-        const auto joint = [](const SpeakerRun& speaker) {
-            SpeakerMeasurement measured;
-            conclude(measured, speaker.hearing);
-            return measured;
-        };
-        const auto heard_count = std::ranges::count_if(speakers_, [&](const SpeakerRun& speaker) {
-            return speaker.error.empty() && joint(speaker).heard();
-        });
+        // What the joint rounds make of each speaker.
+        std::vector<SpeakerMeasurement> joint(speakers_.size());
+        for (std::size_t i = 0; i < speakers_.size(); ++i) {
+            conclude(joint[i], speakers_[i].hearing);
+        }
+        std::size_t heard_count = 0;
+        for (std::size_t i = 0; i < speakers_.size(); ++i) {
+            heard_count += speakers_[i].error.empty() && joint[i].heard() ? 1 : 0;
+        }
         bool any = false;
-        for (SpeakerRun& speaker : speakers_) {
-            const SpeakerMeasurement measured = joint(speaker);
+        for (std::size_t i = 0; i < speakers_.size(); ++i) {
+            SpeakerRun& speaker = speakers_[i];
+            const SpeakerMeasurement& measured = joint[i];
             speaker.plays_again =
                 heard_count > 0 && speaker.error.empty() &&
                 undisturbed_rounds(speaker.hearing) >= rounds_needed &&
