@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include "diagnostics/audio_endpoints_windows.h"
+#include "diagnostics/endpoint_origin_windows.h"
 #include "win32/com.h"
 #include "win32/wide_text.h"
 
@@ -19,17 +20,8 @@ using win32::PropVariant;
 
 namespace {
 
-// PKEY_AudioEndpoint_FormFactor, which not every SDK defines.
-const PROPERTYKEY form_factor_key = {
-    {0x1da5d803, 0xd492, 0x4edd, {0x8c, 0x23, 0xe0, 0xc0, 0xff, 0xee, 0x7f, 0x0e}}, 0};
-
-std::optional<std::uint32_t> number_property(IPropertyStore* properties, const PROPERTYKEY& key) {
-    PropVariant value;
-    if (FAILED(properties->GetValue(key, value.get())) || value.value().vt != VT_UI4) {
-        return std::nullopt;
-    }
-    return value.value().ulVal;
-}
+// Windows would otherwise remember these streams' sessions in the volume mixer.
+constexpr DWORD stream_flags = AUDCLNT_STREAMFLAGS_NOPERSIST;
 
 std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
     const std::optional<Endpoint> device = default_endpoint(enumerator, flow);
@@ -41,7 +33,7 @@ std::string default_id(IMMDeviceEnumerator* enumerator, EDataFlow flow) {
 void read_render_stream(IMMDevice* device, const WAVEFORMATEX& mix, AudioDeviceDetail& detail) {
     ComPtr<IAudioClient> client;
     if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client)) ||
-        FAILED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, 0, 0, 0, &mix, nullptr))) {
+        FAILED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, stream_flags, 0, 0, &mix, nullptr))) {
         return;
     }
     REFERENCE_TIME latency = 0;
@@ -55,7 +47,8 @@ void read_render_stream(IMMDevice* device, const WAVEFORMATEX& mix, AudioDeviceD
 }
 
 AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flow,
-                           const std::string& default_endpoint_id) {
+                           const std::string& default_endpoint_id,
+                           const BluetoothContainers& bluetooth) {
     IMMDevice* const device = endpoint.device.Get();
     AudioDeviceDetail detail;
     detail.flow = flow;
@@ -63,11 +56,12 @@ AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flo
     detail.is_default = !detail.id.empty() && detail.id == default_endpoint_id;
     detail.name = endpoint.name;
 
-    ComPtr<IPropertyStore> properties;
-    if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, &properties))) {
-        detail.enumerator = enumerator_name(properties.Get());
-        detail.form_factor = number_property(properties.Get(), form_factor_key);
-    }
+    const EndpointOrigin origin = endpoint_origin(device);
+    detail.enumerator = origin.enumerator;
+    detail.form_factor = origin.form_factor;
+    // A stream on a Bluetooth headset's call side would switch the headset to a call's sound.
+    const bool opens_streams =
+        flow == AudioDeviceDetail::Flow::output && !hands_free_output(origin, bluetooth);
 
     ComPtr<IAudioClient> client;
     if (FAILED(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client))) {
@@ -86,28 +80,28 @@ AudioDeviceDetail describe(const Endpoint& endpoint, AudioDeviceDetail::Flow flo
         detail.default_period_ms = 1000.0 * seconds_from_hundred_ns(default_period);
         detail.minimum_period_ms = 1000.0 * seconds_from_hundred_ns(minimum_period);
     }
-    if (flow == AudioDeviceDetail::Flow::output && has_format && mix) {
+    if (opens_streams && has_format && mix) {
         read_render_stream(device, *mix.get(), detail);
     }
     // Whether a shared-mode loopback capture stream opens on an output. The client has not been
     // initialised yet, so it serves; the stream ends with it.
-    if (flow == AudioDeviceDetail::Flow::output && has_format && mix) {
-        detail.loopback_opens =
-            SUCCEEDED(client->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK,
-                                         hundred_ns_per_second, 0, mix.get(), nullptr));
+    if (opens_streams && has_format && mix) {
+        detail.loopback_opens = SUCCEEDED(client->Initialize(
+            AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_LOOPBACK | stream_flags,
+            hundred_ns_per_second, 0, mix.get(), nullptr));
     }
     return detail;
 }
 
 void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
-                   std::vector<AudioDeviceDetail>& devices) {
+                   const BluetoothContainers& bluetooth, std::vector<AudioDeviceDetail>& devices) {
     const bool output = flow == eRender;
     const std::string default_endpoint_id = default_id(enumerator, flow);
     for (const Endpoint& endpoint :
          active_endpoints(enumerator, flow, output ? "output devices" : "capture devices")) {
         devices.push_back(describe(
             endpoint, output ? AudioDeviceDetail::Flow::output : AudioDeviceDetail::Flow::capture,
-            default_endpoint_id));
+            default_endpoint_id, bluetooth));
     }
 }
 
@@ -116,8 +110,9 @@ void add_endpoints(IMMDeviceEnumerator* enumerator, EDataFlow flow,
 std::vector<AudioDeviceDetail> survey_audio_devices() {
     const AudioSession session;
     std::vector<AudioDeviceDetail> devices;
-    add_endpoints(session.enumerator(), eRender, devices);
-    add_endpoints(session.enumerator(), eCapture, devices);
+    const BluetoothContainers bluetooth = bluetooth_containers();
+    add_endpoints(session.enumerator(), eRender, bluetooth, devices);
+    add_endpoints(session.enumerator(), eCapture, bluetooth, devices);
     order_devices(devices);
     return devices;
 }

@@ -19,16 +19,13 @@ namespace diagnostics {
 struct AudioEndpointName {
     std::string id;
     std::string name;
-    // A Bluetooth headset's hands-free (call) output: opening it switches the headset from its
-    // music sound to a call's, 8 or 16 kHz, for as long as it plays.
+    // A Bluetooth headset's hands-free (call) output (hands_free_output): opening it switches the
+    // headset from its music sound to a call's, 8 or 16 kHz, for as long as it plays.
     bool hands_free = false;
     // A capture device's: why it cannot be the measurement's microphone (microphone_refusal),
     // as listed; empty where it can.
     std::string refusal{};
 };
-
-// Whether a device that this enumerator lists is a Bluetooth headset's hands-free profile.
-bool hands_free_enumerator(const std::optional<std::string>& enumerator);
 
 // The active endpoints that a measurement can use, named as the system names them.
 struct SyncEndpoints {
@@ -203,14 +200,12 @@ inline constexpr double too_noisy_dbfs = -45.0;
 std::string sync_hint(const SyncMeasurement& measurement);
 
 // Why a capture device cannot be the measurement's microphone, or nothing where it can: a
-// sentence on what it would do, without advice, which depends on where it is read. A
-// Bluetooth headset's microphone (enumerated by BTHENUM, BTHHFENUM or BTHLEDEVICE) switches the
-// headset to its hands-free mode when it is opened: 8 or 16 kHz, and the headset's own sound
-// changes while the measurement runs. A capture of what the PC plays ("Stereo Mix", "What U
-// Hear", "Wave Out Mix", a loopback cable; Windows marks none of them otherwise) hears only the
-// default output, electrically.
-std::optional<std::string> microphone_refusal(const std::string& name,
-                                              const std::optional<std::string>& enumerator);
+// sentence on what it would do, without advice, which depends on where it is read. A Bluetooth
+// device's microphone (bluetooth_endpoint) switches the headset to its hands-free mode when it
+// is opened: 8 or 16 kHz, and the headset's own sound changes while the measurement runs. A
+// capture of what the PC plays ("Stereo Mix", "What U Hear", "Wave Out Mix", a loopback cable;
+// Windows marks none of them otherwise) hears only the default output, electrically.
+std::optional<std::string> microphone_refusal(const std::string& name, bool bluetooth);
 
 // The RMS level of samples in dBFS; none for no samples, -inf for silence.
 std::optional<double> level_dbfs(std::span<const float> samples);

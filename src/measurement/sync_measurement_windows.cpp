@@ -19,7 +19,9 @@
 #include <thread>
 
 #include "diagnostics/audio_endpoints_windows.h"
+#include "diagnostics/endpoint_origin_windows.h"
 #include "diagnostics/probe_error.h"
+#include "measurement/microphone_opening.h"
 #include "measurement/sync_run.h"
 #include "measurement/sync_streams.h"
 #include "win32/com.h"
@@ -106,6 +108,20 @@ float read_sample(const BYTE* at, SampleKind kind) {
     return 0;
 }
 
+// Whether the device can give its sound raw, where its properties say.
+bool raw_processing_supported(IMMDevice* device) {
+    // PKEY_Devices_AudioDevice_RawProcessingSupported, named here as older SDKs lack it.
+    static constexpr PROPERTYKEY raw_supported{
+        {0x8943b373, 0x388c, 0x4395, {0xb5, 0x57, 0xbc, 0x6d, 0xba, 0xff, 0xaf, 0xdb}}, 2};
+    ComPtr<IPropertyStore> store;
+    if (FAILED(device->OpenPropertyStore(STGM_READ, &store))) {
+        return false;
+    }
+    win32::PropVariant value;
+    return SUCCEEDED(store->GetValue(raw_supported, value.get())) && value.value().vt == VT_BOOL &&
+           value.value().boolVal != VARIANT_FALSE;
+}
+
 // A shared-mode stream in the device's mix format, stopped when it goes.
 class Stream {
   public:
@@ -114,22 +130,21 @@ class Stream {
     // Where `ready` is given, the device signals it as each packet is ready.
     Stream(IMMDevice* device, const std::string& what, Use use = Use::playing,
            HANDLE ready = nullptr) {
-        check_opened(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client_), what,
-                     use);
-        WAVEFORMATEX* format = nullptr;
-        check_audio(client_->GetMixFormat(&format), what);
-        format_ = CoTaskMemory<WAVEFORMATEX>(format);
-        kind_ = sample_kind(*format);
+        const auto make_client = [&] {
+            return std::make_unique<Opening>(device, what, use, ready);
+        };
+        std::unique_ptr<Opening> opened;
         if (use == Use::listening) {
-            ask_for_raw_sound(device);
+            // The microphone's sound as it arrives, where the device can give it.
+            opened = open_microphone(raw_processing_supported(device), make_client);
+        } else {
+            opened = make_client();
+            opened->read_format();
+            opened->initialize();
         }
-        // Windows would otherwise remember the sessions' volume and mute in the volume mixer
-        // for every later measurement.
-        const DWORD flags = AUDCLNT_STREAMFLAGS_NOPERSIST |
-                            (ready != nullptr ? AUDCLNT_STREAMFLAGS_EVENTCALLBACK : 0);
-        check_opened(
-            client_->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, stream_buffer, 0, format, nullptr),
-            what, use);
+        client_ = std::move(opened->client);
+        format_ = std::move(opened->format);
+        kind_ = opened->kind;
         if (ready != nullptr) {
             check_audio(client_->SetEventHandle(ready), what);
             event_driven_ = true;
@@ -158,6 +173,52 @@ class Stream {
     unsigned rate() const { return format_.get()->nSamplesPerSec; }
 
   private:
+    // One client on its way to a stream, in the steps that open_microphone orders.
+    struct Opening {
+        Opening(IMMDevice* device, const std::string& failure, Use stream_use, HANDLE ready)
+            : what(failure), use(stream_use),
+              flags(AUDCLNT_STREAMFLAGS_NOPERSIST |
+                    (ready != nullptr ? AUDCLNT_STREAMFLAGS_EVENTCALLBACK : 0)) {
+            check_opened(device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, &client),
+                         what, use);
+        }
+
+        // Raw sound: without the noise suppression, echo cancelling and automatic gain of
+        // communications processing. Not every system or device offers it.
+        bool ask_for(SoundProcessing processing) {
+            ComPtr<IAudioClient2> client2;
+            if (FAILED(client.As(&client2))) {
+                return processing == SoundProcessing::usual;
+            }
+            AudioClientProperties properties{};
+            properties.cbSize = sizeof properties;
+            properties.eCategory = AudioCategory_Other;
+            properties.Options = processing == SoundProcessing::raw ? AUDCLNT_STREAMOPTIONS_RAW
+                                                                    : AUDCLNT_STREAMOPTIONS_NONE;
+            return SUCCEEDED(client2->SetClientProperties(&properties));
+        }
+        void read_format() {
+            WAVEFORMATEX* mix = nullptr;
+            check_audio(client->GetMixFormat(&mix), what);
+            format = CoTaskMemory<WAVEFORMATEX>(mix);
+            kind = sample_kind(*mix);
+        }
+        void initialize() {
+            check_opened(client->Initialize(AUDCLNT_SHAREMODE_SHARED, flags, stream_buffer, 0,
+                                            format.get(), nullptr),
+                         what, use);
+        }
+
+        const std::string& what;
+        Use use;
+        // NOPERSIST: Windows would otherwise remember the sessions' volume and mute in the
+        // volume mixer for every later measurement.
+        DWORD flags;
+        ComPtr<IAudioClient> client;
+        CoTaskMemory<WAVEFORMATEX> format;
+        SampleKind kind = SampleKind::float32;
+    };
+
     // A microphone that Windows' privacy settings keep from desktop apps is refused with
     // E_ACCESSDENIED, which says nothing of where to allow it.
     static void check_opened(HRESULT result, const std::string& what, Use use) {
@@ -165,40 +226,6 @@ class Stream {
             throw ProbeError(microphone_privacy_hint);
         }
         check_audio(result, what);
-    }
-
-    // The microphone's sound as it arrives, where the device can give it: without the noise
-    // suppression, echo cancelling and automatic gain of communications processing, which
-    // would smear or cut the test sound. Not every system or device offers it; then the
-    // stream has the device's usual processing.
-    void ask_for_raw_sound(IMMDevice* device) {
-        ComPtr<IAudioClient2> client2;
-        if (FAILED(client_.As(&client2))) {
-            return;
-        }
-        AudioClientProperties properties{};
-        properties.cbSize = sizeof properties;
-        properties.eCategory = AudioCategory_Other;
-        properties.Options = raw_processing_supported(device) ? AUDCLNT_STREAMOPTIONS_RAW
-                                                              : AUDCLNT_STREAMOPTIONS_NONE;
-        if (FAILED(client2->SetClientProperties(&properties)) &&
-            properties.Options != AUDCLNT_STREAMOPTIONS_NONE) {
-            properties.Options = AUDCLNT_STREAMOPTIONS_NONE;
-            client2->SetClientProperties(&properties);
-        }
-    }
-
-    static bool raw_processing_supported(IMMDevice* device) {
-        // PKEY_Devices_AudioDevice_RawProcessingSupported, named here as older SDKs lack it.
-        static constexpr PROPERTYKEY raw_supported{
-            {0x8943b373, 0x388c, 0x4395, {0xb5, 0x57, 0xbc, 0x6d, 0xba, 0xff, 0xaf, 0xdb}}, 2};
-        ComPtr<IPropertyStore> store;
-        if (FAILED(device->OpenPropertyStore(STGM_READ, &store))) {
-            return false;
-        }
-        win32::PropVariant value;
-        return SUCCEEDED(store->GetValue(raw_supported, value.get())) &&
-               value.value().vt == VT_BOOL && value.value().boolVal != VARIANT_FALSE;
     }
 
     // Where the microphone is the default communications device, Windows lowers (or mutes) other
@@ -519,19 +546,10 @@ class WindowsDevices : public SyncDevices {
         CreateWaitableTimerExW(nullptr, nullptr, high_resolution, TIMER_ALL_ACCESS)};
 };
 
-// Who lists a device (BTHENUM, USB, HDAUDIO...), where its properties say.
-std::optional<std::string> enumerator_of(IMMDevice* device) {
-    ComPtr<IPropertyStore> properties;
-    if (FAILED(device->OpenPropertyStore(STGM_READ, &properties))) {
-        return std::nullopt;
-    }
-    return enumerator_name(properties.Get());
-}
-
 // Throws, before any sound, where the microphone cannot serve (microphone_refusal).
 void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
-    if (const std::optional<std::string> refusal =
-            microphone_refusal(microphone.name, enumerator_of(device))) {
+    const bool bluetooth = bluetooth_endpoint(endpoint_origin(device), bluetooth_containers());
+    if (const std::optional<std::string> refusal = microphone_refusal(microphone.name, bluetooth)) {
         throw ProbeError(*refusal + " Name another microphone with --microphone.");
     }
 }
@@ -575,15 +593,18 @@ win32::UniqueHandle claim_the_speakers() {
                                                 "measurements from playing at once"));
 }
 
-std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints, EDataFlow flow) {
+std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints, EDataFlow flow,
+                                     const BluetoothContainers& bluetooth) {
     std::vector<AudioEndpointName> result;
     for (Endpoint& endpoint : endpoints) {
         if (endpoint.name) {
-            const std::optional<std::string> enumerator = enumerator_of(endpoint.device.Get());
+            const EndpointOrigin origin = endpoint_origin(endpoint.device.Get());
             AudioEndpointName listed{endpoint.id, std::move(*endpoint.name),
-                                     hands_free_enumerator(enumerator)};
+                                     flow == eRender && hands_free_output(origin, bluetooth)};
             if (flow == eCapture) {
-                listed.refusal = microphone_refusal(listed.name, enumerator).value_or("");
+                listed.refusal =
+                    microphone_refusal(listed.name, bluetooth_endpoint(origin, bluetooth))
+                        .value_or("");
             }
             result.push_back(std::move(listed));
         }
@@ -595,11 +616,12 @@ std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints, EDataFlow 
 
 SyncEndpoints list_sync_endpoints() {
     const AudioSession session;
+    const BluetoothContainers bluetooth = bluetooth_containers();
     SyncEndpoints endpoints;
-    endpoints.outputs =
-        named(active_endpoints(session.enumerator(), eRender, "output devices"), eRender);
-    endpoints.captures =
-        named(active_endpoints(session.enumerator(), eCapture, "capture devices"), eCapture);
+    endpoints.outputs = named(active_endpoints(session.enumerator(), eRender, "output devices"),
+                              eRender, bluetooth);
+    endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"),
+                               eCapture, bluetooth);
     if (std::optional<Endpoint> microphone = default_endpoint(session.enumerator(), eCapture);
         microphone && microphone->name) {
         endpoints.default_capture = AudioEndpointName{microphone->id, *microphone->name};

@@ -246,10 +246,6 @@ endpoints_named(const std::vector<AudioEndpointName>& endpoints,
     return chosen;
 }
 
-bool hands_free_enumerator(const std::optional<std::string>& enumerator) {
-    return enumerator && same_name_ignoring_case(*enumerator, "BTHHFENUM");
-}
-
 std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs) {
     std::vector<std::string> names;
     for (const AudioEndpointName& output : outputs) {
@@ -555,10 +551,8 @@ constexpr std::string_view loopback_names[] = {
 
 } // namespace
 
-std::optional<std::string> microphone_refusal(const std::string& name,
-                                              const std::optional<std::string>& enumerator) {
-    const std::string listed_by = enumerator.value_or("");
-    if (listed_by.size() >= 3 && same_name_ignoring_case(listed_by.substr(0, 3), "BTH")) {
+std::optional<std::string> microphone_refusal(const std::string& name, bool bluetooth) {
+    if (bluetooth) {
         return quoted_name(name) +
                " is a Bluetooth headset's microphone: opening it switches the headset to its "
                "hands-free mode, which changes what it plays and records.";

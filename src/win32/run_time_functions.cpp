@@ -86,6 +86,19 @@ const AvrtFunctions& avrt() {
     return functions;
 }
 
+const Cfgmgr32Functions& cfgmgr32() {
+    static const Module library = try_load_system_library(L"cfgmgr32.dll");
+    static const Cfgmgr32Functions functions{
+        module_function<decltype(Cfgmgr32Functions::id_list_size)>(library.get(),
+                                                                   "CM_Get_Device_ID_List_SizeW"),
+        module_function<decltype(Cfgmgr32Functions::id_list)>(library.get(),
+                                                              "CM_Get_Device_ID_ListW"),
+        module_function<decltype(Cfgmgr32Functions::locate)>(library.get(), "CM_Locate_DevNodeW"),
+        module_function<decltype(Cfgmgr32Functions::property)>(library.get(),
+                                                               "CM_Get_DevNode_PropertyW")};
+    return functions;
+}
+
 namespace {
 
 UniscribeFunctions load_uniscribe() {

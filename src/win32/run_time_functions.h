@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <cfgmgr32.h>
 #include <commdlg.h>
 #include <objbase.h>
 #include <propidl.h>
@@ -93,6 +94,16 @@ struct AvrtFunctions {
     BOOL(WINAPI* revert_mm_thread_characteristics)(HANDLE);
 };
 const AvrtFunctions& avrt();
+
+// cfgmgr32.dll: the Plug and Play devices, to tell which belong to a Bluetooth device. Null
+// entries where it is missing.
+struct Cfgmgr32Functions {
+    decltype(&CM_Get_Device_ID_List_SizeW) id_list_size;
+    decltype(&CM_Get_Device_ID_ListW) id_list;
+    decltype(&CM_Locate_DevNodeW) locate;
+    decltype(&CM_Get_DevNode_PropertyW) property;
+};
+const Cfgmgr32Functions& cfgmgr32();
 
 // The fallbacks.
 

@@ -563,37 +563,16 @@ TEST(EndpointsNamed, LeavesHandsFreeOutputsOutUnlessNamed) {
               "would switch each headset to a call's sound while they play. Name one with "
               "--speakers to measure it all the same.\n");
     EXPECT_EQ(hands_free_left_out({{"{1}", "Kitchen"}}), "") << "nothing left out";
-
-    // Only the hands-free profile's enumerator: a Bluetooth speaker's music output (BTHENUM) is
-    // one to measure.
-    for (const auto& [enumerator, hands_free] :
-         std::vector<std::pair<std::optional<std::string>, bool>>{{"BTHHFENUM", true},
-                                                                  {"BthHFEnum", true},
-                                                                  {"BTHENUM", false},
-                                                                  {"BTHLEDEVICE", false},
-                                                                  {"USB", false},
-                                                                  {std::nullopt, false}}) {
-        EXPECT_EQ(hands_free_enumerator(enumerator), hands_free) << enumerator.value_or("(none)");
-    }
 }
 
-// A Bluetooth headset's microphone would switch the headset to its hands-free mode.
+// A Bluetooth device's microphone would switch the headset to its hands-free mode, whatever its
+// name.
 TEST(MicrophoneRefusal, RefusesABluetoothHeadsetsMicrophone) {
-    const struct {
-        std::optional<std::string> enumerator;
-        bool refused;
-    } cases[] = {
-        {"BTHHFENUM", true}, {"BTHENUM", true}, {"BthLEDevice", true}, {"USB", false},
-        {"HDAUDIO", false},  {"SWD", false},    {std::nullopt, false}, {"", false},
-    };
-    for (const auto& c : cases) {
-        const std::optional<std::string> refusal = microphone_refusal("Headset Mic", c.enumerator);
-        EXPECT_EQ(refusal.has_value(), c.refused) << c.enumerator.value_or("(none)");
-        if (refusal) {
-            EXPECT_EQ(refusal->rfind("\"Headset Mic\" is a Bluetooth headset's microphone", 0), 0u)
-                << *refusal;
-        }
-    }
+    const std::optional<std::string> refusal = microphone_refusal("Headset Mic", true);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->rfind("\"Headset Mic\" is a Bluetooth headset's microphone", 0), 0u)
+        << *refusal;
+    EXPECT_EQ(microphone_refusal("Headset Mic", false), std::nullopt);
 }
 
 // A capture of what the PC plays hears the default output electrically and no speaker through
@@ -632,7 +611,7 @@ TEST(MicrophoneRefusal, RefusesACaptureOfWhatThePcPlays) {
         {"Desk Mic", false}, // a Stereo Mix the user renamed: nothing in its name tells
     };
     for (const auto& c : cases) {
-        const std::optional<std::string> refusal = microphone_refusal(c.name, "HDAUDIO");
+        const std::optional<std::string> refusal = microphone_refusal(c.name, false);
         EXPECT_EQ(refusal.has_value(), c.refused) << c.name;
         if (refusal) {
             EXPECT_NE(refusal->find("records what the PC plays"), std::string::npos) << *refusal;
