@@ -23,7 +23,8 @@ for copy in one another-copy; do
     mkdir -p "$scratch/$copy/source"
     git archive HEAD | tar -x -C "$scratch/$copy/source"
     echo "== building in $scratch/$copy"
-    "$scratch/$copy/source/scripts/release.sh" "$scratch/$copy/build" >/dev/null
+    TALVOR_RELEASE_UNSIGNED=1 "$scratch/$copy/source/scripts/release.sh" "$scratch/$copy/build" \
+        >/dev/null
 done
 different=0
 version=$(sed -nE 's/^project\(TalvorProDiagnostic VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)

@@ -22,7 +22,7 @@ packages=(
     wine wine64
     pulseaudio pulseaudio-utils ladspa-sdk
     xvfb x11-utils xdotool imagemagick fonts-symbola fonts-dejavu-core fonts-liberation2
-    zip unzip osslsigncode openssl jq softhsm2 opensc libengine-pkcs11-openssl
+    zip unzip osslsigncode openssl ca-certificates jq softhsm2 opensc libengine-pkcs11-openssl
 )
 
 missing=()

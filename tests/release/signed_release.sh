@@ -6,8 +6,11 @@
 # shows in no log. The same key on a software PKCS#11 token (SoftHSM) signs the token's way. Each
 # way of giving sign.sh its key and password that people use works, and what must be refused is
 # refused with its reason, leaving nothing where its output would be: a wrong password, a
-# certificate expired or not yet valid, no time stamp asked for or refused. The password never
-# lands in a file.
+# certificate expired or not yet valid, no time stamp asked for or refused, an ECC or short key,
+# SHA-1, a certificate not for code signing. A chain is carried; a self-signed certificate is
+# warned of; a program signs in place; a killed signer's leftovers go at the next run. The
+# password never lands in a file, nor in the build's environment. A release without a key is
+# refused unless an unsigned one is asked for.
 #   tests/release/signed_release.sh BUILD_DIR
 set -u
 build=$(realpath -m "$1")
@@ -35,13 +38,22 @@ openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" \
     -out "$scratch/signer.pfx" -passout "file:$scratch/password" ||
     { echo "FAILED: openssl could not pack the certificate"; exit 1; }
 
-if ! TALVOR_SIGN_PKCS12=$scratch/signer.pfx TALVOR_SIGN_PASSWORD=$password \
+# cmake, first on the PATH of the release, notes where the password is in its environment, which
+# ninja and the compilers inherit.
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\nenv | grep -q "^TALVOR_SIGN_PASSWORD=" && echo "cmake $*" >>"%s/leaked"\nexec %s "$@"\n' \
+    "$scratch" "$(command -v cmake)" >"$scratch/bin/cmake"
+chmod +x "$scratch/bin/cmake"
+if ! PATH=$scratch/bin:$PATH TALVOR_SIGN_PKCS12=$scratch/signer.pfx TALVOR_SIGN_PASSWORD=$password \
     "$root/scripts/release.sh" "$build" >"$scratch/release.log" 2>&1; then
     cat "$scratch/release.log"
     echo "FAILED: the signed release did not build"
     exit 1
 fi
 grep -qF "$password" "$scratch/release.log" && fail "the release's output shows the password"
+[ -e "$scratch/leaked" ] && fail "the build had the password in its environment: $(cat "$scratch/leaked")"
+grep -q "Windows 10 on Arm cannot" "$build/RELEASE-NOTES.md" && grep -q "are signed" "$build/RELEASE-NOTES.md" ||
+    fail "the release notes do not name the systems or that it is signed: $(cat "$build/RELEASE-NOTES.md")"
 
 version=$(sed -nE 's/^project\(TalvorProDiagnostic VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 archive=TalvorProDiagnostic-$version-win64.zip
@@ -133,6 +145,37 @@ certificate() {
 }
 certificate expired 20200101000000Z 20200102000000Z
 certificate future 20990101000000Z 20990102000000Z
+# kind NAME KEY_OPTIONS DIGEST [EXTENSION...]: a self-signed certificate valid today, as NAME.pfx
+# with the password, and NAME.pem.
+kind() {
+    local name=$1 key=$2 digest=$3
+    shift 3
+    local extensions=()
+    for extension in "$@"; do
+        extensions+=(-addext "$extension")
+    done
+    # shellcheck disable=SC2086 # the key's options are words
+    openssl req -x509 $key "-$digest" -days 2 -nodes -subj "/CN=Talvor $name signer" \
+        "${extensions[@]}" -keyout "$scratch/$name.key" -out "$scratch/$name.pem" >/dev/null 2>&1 &&
+        openssl pkcs12 -export -inkey "$scratch/$name.key" -in "$scratch/$name.pem" \
+            -out "$scratch/$name.pfx" -passout "file:$scratch/password" ||
+        fail "openssl could not make the $name certificate"
+}
+kind ecc "-newkey ec -pkeyopt ec_paramgen_curve:P-256" sha256 extendedKeyUsage=codeSigning
+kind short "-newkey rsa:1024" sha256 extendedKeyUsage=codeSigning
+kind sha1 "-newkey rsa:2048" sha1 extendedKeyUsage=codeSigning
+kind nousage "-newkey rsa:2048" sha256 extendedKeyUsage=serverAuth
+# A root of our own, and a signer it issued: the .pfx holds the signer alone, the chain the root.
+kind root "-newkey rsa:2048" sha256 basicConstraints=critical,CA:true keyUsage=keyCertSign
+openssl req -new -newkey rsa:2048 -nodes -subj "/CN=Talvor chained signer" \
+    -keyout "$scratch/chained.key" -out "$scratch/chained.csr" >/dev/null 2>&1 &&
+    printf 'extendedKeyUsage=codeSigning\nkeyUsage=digitalSignature\n' >"$scratch/chained.ext" &&
+    openssl x509 -req -in "$scratch/chained.csr" -CA "$scratch/root.pem" -CAkey "$scratch/root.key" \
+        -CAcreateserial -days 2 -sha256 -extfile "$scratch/chained.ext" \
+        -out "$scratch/chained.pem" >/dev/null 2>&1 &&
+    openssl pkcs12 -export -inkey "$scratch/chained.key" -in "$scratch/chained.pem" \
+        -out "$scratch/chained.pfx" -passout "file:$scratch/password" ||
+    fail "openssl could not make the chained certificate"
 openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" \
     -out "$scratch/nopassword.pfx" -passout pass:
 long=$(head -c 6000 /dev/urandom | base64 -w0 | head -c 5000)
@@ -151,6 +194,11 @@ cases=(
     "an expired certificate|expired.exe|is not valid today: valid from Jan  1 00:00:00 2020 GMT until Jan  2 00:00:00 2020 GMT|TALVOR_SIGN_PKCS12=$scratch/expired.pfx TALVOR_SIGN_PASSWORD=$password"
     "a certificate not yet valid|future.exe|is not valid today: valid from Jan  1 00:00:00 2099 GMT|TALVOR_SIGN_PKCS12=$scratch/future.pfx TALVOR_SIGN_PASSWORD=$password"
     "no time stamp, and none refused|stampless.exe|no time-stamp server in TALVOR_SIGN_TIMESTAMP_URL|TALVOR_SIGN_NO_TIMESTAMP= TALVOR_SIGN_PKCS12=$scratch/signer.pfx TALVOR_SIGN_PASSWORD=$password"
+    "an ECC key (Smart App Control blocks it)|ecc.exe|has a key that is not RSA (id-ecPublicKey)|TALVOR_SIGN_PKCS12=$scratch/ecc.pfx TALVOR_SIGN_PASSWORD=$password"
+    "an RSA key of 1,024 bits|short.exe|has an RSA key of 1024 bits|TALVOR_SIGN_PKCS12=$scratch/short.pfx TALVOR_SIGN_PASSWORD=$password"
+    "a certificate signed with SHA-1|sha1.exe|is signed with SHA-1|TALVOR_SIGN_PKCS12=$scratch/sha1.pfx TALVOR_SIGN_PASSWORD=$password"
+    "a certificate for servers, not code|nousage.exe|is not for code signing|TALVOR_SIGN_PKCS12=$scratch/nousage.pfx TALVOR_SIGN_PASSWORD=$password"
+    "a chain file that cannot be read|nochain.exe|cannot read the certificate chain|TALVOR_SIGN_PKCS12=$scratch/chained.pfx TALVOR_SIGN_PASSWORD=$password TALVOR_SIGN_CHAIN=$scratch/missing.pem"
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r what output outcome settings <<<"$case"
@@ -173,6 +221,55 @@ for case in "${cases[@]}"; do
         [ -e "$scratch/$output" ] && fail "$what: a file is left where its output would be"
     fi
 done
+# The chain: carried in the signature, it leads to the root that is trusted, without a warning;
+# a self-signed certificate signs too, with a warning that Windows will not trust it.
+# sign_with NAME SETTINGS...: signs the unsigned build as $scratch/NAME.exe, its messages in
+# $scratch/NAME.log.
+sign_with() {
+    local name=$1
+    shift
+    rm -f "$scratch/$name.exe"
+    env "$@" "$root/scripts/sign.sh" "$unsigned" "$scratch/$name.exe" >"$scratch/$name.log" 2>&1 ||
+        fail "$name: did not sign: $(cat "$scratch/$name.log")"
+}
+sign_with chained TALVOR_SIGN_PKCS12="$scratch/chained.pfx" TALVOR_SIGN_PASSWORD="$password" \
+    TALVOR_SIGN_CHAIN="$scratch/root.pem" TALVOR_SIGN_TRUSTED_ROOTS="$scratch/root.pem"
+signs_as "a signer with its chain" "$scratch/root.pem" "$scratch/chained.exe"
+osslsigncode extract-signature -pem -in "$scratch/chained.exe" -out "$scratch/chained.p7" >/dev/null 2>&1
+openssl pkcs7 -in "$scratch/chained.p7" -print_certs 2>/dev/null | grep -q "subject=CN = Talvor root signer" ||
+    fail "the chain's root is not carried in the signature"
+grep -q "does not lead to a root" "$scratch/chained.log" &&
+    fail "a chain to a trusted root is warned of: $(cat "$scratch/chained.log")"
+sign_with selfsigned TALVOR_SIGN_PKCS12="$scratch/signer.pfx" TALVOR_SIGN_PASSWORD="$password"
+grep -q "does not lead to a root that Windows trusts" "$scratch/selfsigned.log" ||
+    fail "a self-signed certificate is not warned of: $(cat "$scratch/selfsigned.log")"
+
+# In place: signed where it lies; where signing fails, the program is left as it was.
+cp "$unsigned" "$scratch/inplace.exe"
+(cd "$scratch" && TALVOR_SIGN_PKCS12=$scratch/signer.pfx TALVOR_SIGN_PASSWORD=$password \
+    "$root/scripts/sign.sh" inplace.exe inplace.exe) >"$scratch/inplace.log" 2>&1 ||
+    fail "signing in place failed: $(cat "$scratch/inplace.log")"
+[ -e "$scratch/inplace.exe" ] && signs_as "signed in place" "$scratch/cert.pem" "$scratch/inplace.exe" ||
+    fail "signing in place lost the program"
+cp "$unsigned" "$scratch/inplace.exe"
+TALVOR_SIGN_PKCS12=$scratch/signer.pfx TALVOR_SIGN_PASSWORD=wrong-$password \
+    "$root/scripts/sign.sh" "$scratch/inplace.exe" "$scratch/inplace.exe" >/dev/null 2>&1 &&
+    fail "signing in place with a wrong password succeeded"
+cmp -s "$scratch/inplace.exe" "$unsigned" || fail "a failed signing in place changed the program"
+
+# What a signer killed part-way left (its PID gone) goes at the next run; a running one's stays.
+sh -c 'exit 0' &
+gone=$!
+wait "$gone"
+mkdir -m 700 "$TMPDIR/talvor-sign.$gone.left" "$scratch/.signing.$gone.left" \
+    "$TMPDIR/talvor-sign.$$.running"
+echo "a key" >"$TMPDIR/talvor-sign.$gone.left/key.pem"
+sign_with cleaned TALVOR_SIGN_PKCS12="$scratch/signer.pfx" TALVOR_SIGN_PASSWORD="$password"
+[ -e "$TMPDIR/talvor-sign.$gone.left" ] && fail "a killed signer's scratch folder was not removed"
+[ -e "$scratch/.signing.$gone.left" ] && fail "a killed signer's folder beside the output was not removed"
+[ -d "$TMPDIR/talvor-sign.$$.running" ] || fail "a running signer's scratch folder was removed"
+rmdir "$TMPDIR/talvor-sign.$$.running"
+
 [ -z "$(ls -A "$TMPDIR")" ] || fail "sign.sh left files in the temporary folder: $(ls -A "$TMPDIR")"
 grep -rqF "$password" "$TMPDIR" "$scratch/tokens" 2>/dev/null &&
     fail "the password was written to a file"
@@ -185,6 +282,24 @@ fi
 for left in talvor_checker.exe talvor-report.exe talvor-sync.exe "$archive" SHA256SUMS; do
     [ -e "$build/$left" ] && fail "a failed release left the last release's $left"
 done
+
+# Without a key, a release is refused unless an unsigned one is asked for, and a misspelt key
+# variable is named; an unsigned release says so.
+env -u TALVOR_SIGN_NO_TIMESTAMP TALVOR_SIGN_PFX="$scratch/signer.pfx" \
+    "$root/scripts/release.sh" "$build" >"$scratch/keyless.log" 2>&1 &&
+    fail "a release without a key succeeded"
+grep -q "no code-signing key.*Not read by sign.sh: TALVOR_SIGN_PFX.*TALVOR_RELEASE_UNSIGNED=1" \
+    "$scratch/keyless.log" || fail "a release without a key does not say why: $(cat "$scratch/keyless.log")"
+if TALVOR_RELEASE_UNSIGNED=1 "$root/scripts/release.sh" "$build" >"$scratch/unsigned.log" 2>&1; then
+    grep -q "UNSIGNED release, as asked" "$scratch/unsigned.log" ||
+        fail "an unsigned release does not say so: $(cat "$scratch/unsigned.log")"
+    grep -q "This release is not signed.*" "$build/RELEASE-NOTES.md" &&
+        grep -q "Smart App Control" "$build/RELEASE-NOTES.md" ||
+        fail "an unsigned release's notes do not say so: $(cat "$build/RELEASE-NOTES.md")"
+    cmp -s "$build/talvor-report.exe" "$unsigned" || fail "an unsigned release ships other programs"
+else
+    fail "an unsigned release, asked for, failed: $(tail -n 5 "$scratch/unsigned.log")"
+fi
 
 [ "$failed" -eq 0 ] && echo "the signed release checks out: 3 programs signed, verified and reproducible; signed from a token and in every way a .pfx is given; every refusal with its reason"
 [ "$failed" -eq 0 ]
