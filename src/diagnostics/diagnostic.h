@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "diagnostics/machine_facts.h"
@@ -18,7 +19,8 @@ struct DiagnosticOutcome {
 
 // Surveys the audio devices, queries the processor and composes the report and tip for a machine
 // whose operating system is `os_info`. Passes the probes' failures on (each a std::exception);
-// callers hold the one handler that turns them into the error line.
-DiagnosticOutcome run_diagnostic(std::string os_info);
+// callers hold the one handler that turns them into the error line. Where `cancel` is given,
+// setting it ends the processor query within moments (get_cpu_name).
+DiagnosticOutcome run_diagnostic(std::string os_info, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace diagnostics

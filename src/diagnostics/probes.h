@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -26,9 +27,13 @@ inline constexpr std::size_t processor_query_output_limit = 64 * 1024;
 // no Windows version record can be had. Never throws.
 std::string get_exact_os();
 
-// The processor name as the system's PowerShell reports it.
+// The processor name as the system's PowerShell reports it. Where `cancel` is given, setting it
+// ends the query within moments, and it throws ProbeError (processor_query_cancelled).
 std::string get_cpu_name();
-std::string get_cpu_name(std::chrono::milliseconds time_limit);
+std::string get_cpu_name(std::chrono::milliseconds time_limit,
+                         const std::atomic<bool>* cancel = nullptr);
+inline constexpr const char* processor_query_cancelled =
+    "Stopped before the processor query had answered.";
 
 // The default output device's name, whether a loopback capture device exists and how many
 // output devices count as speakers.

@@ -25,9 +25,12 @@ std::string get_cpu_name() {
     return get_cpu_name(processor_query_time_limit);
 }
 
-std::string get_cpu_name(std::chrono::milliseconds time_limit) {
-    const ShellResult result =
-        run_shell_command(to_wide(processor_query), time_limit, processor_query_output_limit);
+std::string get_cpu_name(std::chrono::milliseconds time_limit, const std::atomic<bool>* cancel) {
+    const ShellResult result = run_shell_command(to_wide(processor_query), time_limit,
+                                                 processor_query_output_limit, cancel);
+    if (result.cancelled) {
+        throw ProbeError(processor_query_cancelled);
+    }
     if (result.overflowed) {
         throw ProbeError("The processor query printed more than " +
                          std::to_string(processor_query_output_limit / 1024) +

@@ -223,7 +223,8 @@ std::optional<double> heard_by(const PlayedStream& stream, double listen_seconds
 }
 
 SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
-                            unsigned microphone_rate, double top_hz) {
+                            unsigned microphone_rate, double top_hz,
+                            const std::atomic<bool>* stop) {
     SpeakerHearing hearing;
     std::optional<double> first_heard_ms; // the delay of the first sound heard
     // How fast its clock runs, as its sounds are heard: found with its first sound heard, and
@@ -236,6 +237,9 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
         }
         std::vector<SoundHeard> sounds;
         for (std::size_t sound = 0; sound < stream.sound_frames.size(); ++sound) {
+            if (stop != nullptr && *stop) {
+                return hearing; // the round is left out: what was heard is of no use then
+            }
             SoundHeard heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz,
                                           clock_ppm.value_or(0), first_heard_ms);
             if (!clock_ppm) {

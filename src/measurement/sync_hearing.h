@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -58,9 +59,11 @@ struct SpeakerHearing {
 inline constexpr double max_clock_ppm = 2000;
 
 // Looks for every sound of one speaker's streams in the recording, each as the speaker's clock
-// stretches it: the pace that its first sound heard matches best.
+// stretches it: the pace that its first sound heard matches best. Where `stop` is given and set,
+// it returns within one sound's search, with what it has heard so far.
 SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const CaptureTimeline& timeline,
-                            unsigned microphone_rate, double top_hz);
+                            unsigned microphone_rate, double top_hz,
+                            const std::atomic<bool>* stop = nullptr);
 
 // The rounds that nothing disturbed.
 std::size_t undisturbed_rounds(const SpeakerHearing& hearing);

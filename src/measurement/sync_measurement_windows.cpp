@@ -516,6 +516,17 @@ class WindowsDevices : public SyncDevices {
             .count();
     }
 
+    // The scheduler's "Pro Audio" task while sounds play and are recorded, as Windows' own
+    // audio threads have it, so that a busy PC does not hold up the streams; the figures are
+    // worked out at normal priority.
+    void playing(bool now) override {
+        if (now) {
+            pro_audio_.emplace();
+        } else {
+            pro_audio_.reset();
+        }
+    }
+
     // Also on Windows, where a plain sleep lasts a timer tick (15.6 ms unless some program asks
     // for finer ones), a high-resolution waitable timer (Windows 10 1803 and later) does not.
     // Elsewhere a plain sleep.
@@ -540,6 +551,7 @@ class WindowsDevices : public SyncDevices {
     };
     std::vector<Speaker> speakers_;
     MicrophoneThread microphone_;
+    std::optional<win32::ProAudioThread> pro_audio_;
     // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, named here as older SDKs lack it.
     static constexpr DWORD high_resolution = 0x00000002;
     win32::UniqueHandle timer_{
@@ -645,8 +657,6 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     const std::optional<DeviceVolume> microphone_volume = device_volume(microphone_device.Get());
     // A microphone that cannot record fails the whole measurement, before any sound.
     WindowsDevices devices(session, speakers, microphone);
-    // The thread that keeps the speakers' buffers filled and reads their clocks.
-    const win32::ProAudioThread pro_audio;
     SyncMeasurement measurement = run_sync(devices, speakers, microphone, callbacks);
     // A device muted or at 0 in Windows tells why it was not heard.
     measurement.microphone_volume = microphone_volume;

@@ -155,6 +155,18 @@ struct SpeakerRun {
     bool measured_alone = false; // by rounds played without the others (replay_drowned_out)
 };
 
+// Tells the devices that sounds play while it lives.
+class Playing {
+  public:
+    explicit Playing(SyncDevices& devices) : devices_(devices) { devices_.playing(true); }
+    ~Playing() { devices_.playing(false); }
+    Playing(const Playing&) = delete;
+    Playing& operator=(const Playing&) = delete;
+
+  private:
+    SyncDevices& devices_;
+};
+
 class SyncRun {
   public:
     SyncRun(SyncDevices& devices, const std::vector<AudioEndpointName>& speakers,
@@ -293,6 +305,7 @@ class SyncRun {
         // without a drift figure (held up twice, every speaker's drift was lost); the rounds due
         // meanwhile start once they have played, one a round's interval after the other, so
         // that they are not all open at once.
+        const Playing playing(devices_);
         std::vector<PlayingStream> streams;
         std::size_t unopened = 0; // the first round whose streams are not open
         const std::optional<DriftSpan> drift = drift_span(schedule);
@@ -414,8 +427,8 @@ class SyncRun {
             if ((again && !speaker.plays_again) || !speaker.error.empty()) {
                 continue;
             }
-            speaker.hearing =
-                hear_speaker(speaker.played, recording_.timeline(), recording_.rate(), top_hz_);
+            speaker.hearing = hear_speaker(speaker.played, recording_.timeline(), recording_.rate(),
+                                           top_hz_, callbacks_.stop);
         }
     }
 

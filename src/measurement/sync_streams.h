@@ -60,6 +60,10 @@ class SyncDevices {
     // Seconds on a steady clock, and a pause of about so long.
     virtual double now() = 0;
     virtual void wait(double seconds) = 0;
+    // Told as sounds begin to play and once they have all been heard, on the thread that
+    // measures: the platform gives that thread an audio thread's priority only meanwhile, not
+    // while it works out the figures.
+    virtual void playing(bool /*now*/) {}
 };
 
 } // namespace diagnostics

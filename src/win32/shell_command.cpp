@@ -1,6 +1,7 @@
 #include "win32/shell_command.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -145,21 +146,53 @@ DWORD milliseconds_until(Clock::time_point deadline) {
                              : static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
 }
 
-enum class ReadEnd { closed, timed_out, overflowed };
+enum class ReadEnd { closed, timed_out, overflowed, cancelled };
 
-// Waits for an overlapped request; false when the deadline passed first, with the request
-// cancelled and landed, since its buffer must outlive it.
-bool wait_for_request(HANDLE pipe, OVERLAPPED& request, Clock::time_point deadline) {
-    const DWORD waited = WaitForSingleObject(request.hEvent, milliseconds_until(deadline));
-    if (waited == WAIT_OBJECT_0) {
-        return true;
+// How often a wait looks at the caller's cancel flag.
+constexpr DWORD cancel_poll_ms = 50;
+
+enum class Waited { ready, timed_out, cancelled, failed };
+
+// Waits for a handle until the deadline, looking at `cancel` (where given) meanwhile.
+Waited wait_or_cancel(HANDLE handle, Clock::time_point deadline, const std::atomic<bool>* cancel) {
+    for (;;) {
+        if (cancel != nullptr && *cancel) {
+            return Waited::cancelled;
+        }
+        const DWORD left = milliseconds_until(deadline);
+        const DWORD slice = cancel != nullptr ? std::min(left, cancel_poll_ms) : left;
+        switch (WaitForSingleObject(handle, slice)) {
+        case WAIT_OBJECT_0:
+            return Waited::ready;
+        case WAIT_TIMEOUT:
+            if (slice == left) {
+                return Waited::timed_out;
+            }
+            break;
+        default:
+            return Waited::failed;
+        }
+    }
+}
+
+// Waits for an overlapped request; an end other than `closed` when the deadline passed first or
+// the caller cancelled, with the request cancelled and landed, since its buffer must outlive it.
+std::optional<ReadEnd> wait_for_request(HANDLE pipe, OVERLAPPED& request,
+                                        Clock::time_point deadline,
+                                        const std::atomic<bool>* cancel) {
+    const Waited waited = wait_or_cancel(request.hEvent, deadline, cancel);
+    if (waited == Waited::ready) {
+        return std::nullopt;
     }
     const DWORD error = GetLastError();
     DWORD ignored = 0;
     CancelIoEx(pipe, &request);
     GetOverlappedResult(pipe, &request, &ignored, TRUE);
-    if (waited == WAIT_TIMEOUT) {
-        return false;
+    if (waited == Waited::timed_out) {
+        return ReadEnd::timed_out;
+    }
+    if (waited == Waited::cancelled) {
+        return ReadEnd::cancelled;
     }
     SetLastError(error);
     throw Failure(describe_last_error("Could not wait for the command's output"));
@@ -168,7 +201,7 @@ bool wait_for_request(HANDLE pipe, OVERLAPPED& request, Clock::time_point deadli
 // Reads the pipe until every writer has closed it, the deadline passes or more than `limit`
 // bytes have come.
 ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t limit,
-                          std::string& output) {
+                          std::string& output, const std::atomic<bool>* cancel) {
     UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!ready) {
         throw Failure(describe_last_error("Could not wait for the command's output"));
@@ -185,8 +218,9 @@ ReadEnd read_until_closed(HANDLE pipe, Clock::time_point deadline, std::size_t l
             if (error != ERROR_IO_PENDING) {
                 throw Failure(describe_last_error("Could not read the command's output"));
             }
-            if (!wait_for_request(pipe, request, deadline)) {
-                return ReadEnd::timed_out;
+            if (const std::optional<ReadEnd> ended =
+                    wait_for_request(pipe, request, deadline, cancel)) {
+                return *ended;
             }
         }
         DWORD received = 0;
@@ -231,7 +265,7 @@ OuterJob outer_job() {
 } // namespace
 
 ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milliseconds time_limit,
-                              std::size_t output_limit) {
+                              std::size_t output_limit, const std::atomic<bool>* cancel) {
     const Clock::time_point deadline = Clock::now() + time_limit;
 
     // cmd.exe by its full path: COMSPEC and PATH are not ours to trust. Its working directory is
@@ -293,7 +327,8 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
     ShellResult result;
     ReadEnd read_end = ReadEnd::closed;
     try {
-        read_end = read_until_closed(pipe.read.get(), deadline, output_limit, result.output);
+        read_end =
+            read_until_closed(pipe.read.get(), deadline, output_limit, result.output, cancel);
     } catch (...) {
         end_tree(job.get(), process.get());
         throw;
@@ -309,15 +344,23 @@ ShellResult run_shell_command(std::wstring_view command_line, std::chrono::milli
         result.overflowed = true;
         end_tree(job.get(), process.get());
         return result;
+    case ReadEnd::cancelled:
+        result.cancelled = true;
+        end_tree(job.get(), process.get());
+        return result;
     }
-    switch (WaitForSingleObject(process.get(), milliseconds_until(deadline))) {
-    case WAIT_OBJECT_0:
+    switch (wait_or_cancel(process.get(), deadline, cancel)) {
+    case Waited::ready:
         break;
-    case WAIT_TIMEOUT:
+    case Waited::timed_out:
         result.timed_out = true;
         end_tree(job.get(), process.get());
         return result;
-    default: {
+    case Waited::cancelled:
+        result.cancelled = true;
+        end_tree(job.get(), process.get());
+        return result;
+    case Waited::failed: {
         const std::string description = describe_last_error("Could not wait for the command");
         end_tree(job.get(), process.get());
         throw Failure(description);

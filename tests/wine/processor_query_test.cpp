@@ -7,12 +7,14 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -195,6 +197,35 @@ TEST_F(ProcessorQuery, FailsWhereNoPowerShellCanBeFound) {
 
 TEST_F(ProcessorQuery, HangIsEndedWithItsWholeProcessTree) {
     time_out_a_hang([](const std::filesystem::path& pid_file) { expect_ended(pid_file); });
+}
+
+// Cancelled from another thread (a window's Stop), the query ends within moments, long before
+// its time limit, and takes its whole process tree with it.
+TEST_F(ProcessorQuery, CancelledQueryEndsAtOnceWithItsWholeProcessTree) {
+    TemporaryFolder scratch;
+    const std::filesystem::path pid_file = scratch.path() / "helper.pid";
+    install_fixture(helper() + " hang \"" + pid_file.string() + "\"\r\n");
+    std::atomic<bool> cancel{false};
+    std::chrono::steady_clock::time_point cancelled_at;
+    std::thread stopper([&] {
+        // Once the helper runs (or after 20 s on a machine too busy to start it).
+        for (int waited = 0; waited < 400 && helper_pid(pid_file) == 0; ++waited) {
+            Sleep(50);
+        }
+        cancelled_at = std::chrono::steady_clock::now();
+        cancel = true;
+    });
+    std::string failure;
+    try {
+        get_cpu_name(60s, &cancel);
+    } catch (const ProbeError& error) {
+        failure = error.what();
+    }
+    const auto ended_at = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_EQ(failure, processor_query_cancelled);
+    EXPECT_LT(ended_at - cancelled_at, 1s) << "the query went on after it was cancelled";
+    expect_ended(pid_file);
 }
 
 TEST_F(ProcessorQuery, ScriptPlantedInTheCurrentFolderDoesNotRun) {

@@ -8,11 +8,12 @@
 //       while it measured and otherwise (as it turned to the result), the timeline's description
 //       and the table; with --keyboard it then Tabs to Copy, presses Space and says whether the
 //       clipboard holds the table. Closes the window.
-//   sync_window_driver stop EXE SPEAKERS esc|close MARKER
+//   sync_window_driver stop EXE SPEAKERS esc|close|esc-in-report|close-in-report MARKER
 //       starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS and, a second into
-//       the sounds, Esc or Alt+F4. Prints how long the window took to end its measurement (esc) or
-//       the process to end (close), writes MARKER and waits for the caller to delete it (it looks
-//       at the sound server meanwhile), then closes the window.
+//       the sounds (or once the machine's report is being read), Esc or Alt+F4. Prints how long the
+//       window took to end its measurement (esc) or the process to end (close), writes MARKER and
+//       waits for the caller to delete it (it looks at the sound server meanwhile), then closes the
+//       window.
 //   sync_window_driver refused EXE
 //       starts EXE, Tabs to the microphone and moves down the list until one is refused; prints
 //       the note under it and whether the button may measure; then up again; and whether the
@@ -445,7 +446,8 @@ int save(const char* exe, const std::string& speakers, const char* path) {
     return close_and_wait(program);
 }
 
-int stop(const char* exe, const std::string& speakers, bool close, const char* marker) {
+int stop(const char* exe, const std::string& speakers, bool close, bool in_report,
+         const char* marker) {
     Program program;
     if (!start(exe, program)) {
         return 3;
@@ -456,7 +458,15 @@ int stop(const char* exe, const std::string& speakers, bool close, const char* m
         std::printf("no sound played: %s\n", program.text(IDC_SYNC_STATUS).c_str());
         return 3;
     }
-    Sleep(1000);
+    if (in_report) {
+        if (!wait_for_status(program, "Reading the machine's report", 60)) {
+            std::printf("the report was never read: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+            return 3;
+        }
+        Sleep(2000); // the processor query (cmd.exe, then the query) has started by now
+    } else {
+        Sleep(1000);
+    }
     const Clock::time_point asked = Clock::now();
     if (close) {
         press_key(VK_F4, VK_MENU);
@@ -468,8 +478,11 @@ int stop(const char* exe, const std::string& speakers, bool close, const char* m
     } else {
         press_key(VK_ESCAPE);
         double longest = 0;
-        if (!wait_for_button(program, L"MEASURE SPEAKERS", 10, longest)) {
-            std::printf("the measurement did not stop within 10 s of Esc\n");
+        // Stopped in the report, the figures are shown, and the button measures again.
+        if (!wait_for_button(program, in_report ? L"MEASURE AGAIN" : L"MEASURE SPEAKERS", 10,
+                             longest)) {
+            std::printf("the measurement did not stop within 10 s of Esc: %s\n",
+                        program.text(IDC_SYNC_STATUS).c_str());
             return 3;
         }
         std::printf("stopped after: %.0f ms\n", ms_since(asked));
@@ -548,7 +561,9 @@ int main(int argc, char** argv) {
         return measure(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--keyboard") == 0);
     }
     if (argc == 6 && std::strcmp(argv[1], "stop") == 0) {
-        return stop(argv[2], argv[3], std::strcmp(argv[4], "close") == 0, argv[5]);
+        const std::string how = argv[4];
+        return stop(argv[2], argv[3], how.rfind("close", 0) == 0, how.ends_with("-in-report"),
+                    argv[5]);
     }
     if (argc == 5 && std::strcmp(argv[1], "save") == 0) {
         return save(argv[2], argv[3], argv[4]);

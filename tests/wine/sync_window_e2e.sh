@@ -170,6 +170,18 @@ stop_part_way() {
     drive stop "$(windows_path "$sync_exe")" "$room_speakers" "$1" "$(windows_path "$work/marker")"
     wait "$watcher"
 }
+# The machine's report, read after the sounds, with a processor query that never answers (a
+# cold PC's PowerShell behind a virus scanner takes up to 30 s).
+hanging_query=$work/hanging-query
+mkdir -p "$hanging_query"
+printf '@"%s" hang "%s"\r\n' "$(windows_path "$fixture_helper")" \
+    "$(windows_path "$work/query.pid")" >"$hanging_query/powershell.cmd"
+# query_left: the hanging query's process, where it still runs.
+query_left() {
+    local pid
+    pid=$(tr -d '\r\n' <"$work/query.pid" 2>/dev/null)
+    [ -n "$pid" ] && in_room "$here/wine-run" "$fixture_helper" alive "$pid" 2>/dev/null
+}
 
 # Esc part-way: every stream ends within half a second, and nothing is left in the server.
 stop_part_way esc
@@ -188,6 +200,32 @@ ended_ms=$(sed -n 's/^ended after: \([0-9]*\) ms/\1/p' <<<"$out")
 echo "note: the process ended ${ended_ms:-?} ms after Alt+F4"
 check "close: the process ended within 1 s" 1 "$([ -n "$ended_ms" ] && [ "$ended_ms" -le 1000 ] && echo 1)"
 check "close: no stream of the program left" "" "$(cat "$work/streams" 2>/dev/null)"
+
+# Esc and Alt+F4 while the machine's report is read: the query is ended, the figures kept (Esc),
+# and neither waits for it.
+for how in esc close; do
+    rm -f "$work/query.pid"
+    standin_dir_before=$standin_dir
+    standin_dir=$hanging_query
+    stop_part_way "$how-in-report"
+    [ "$status" -eq 0 ] || echo "the driver said: $out"
+    standin_dir=$standin_dir_before
+    check "$how in the report: driver's status" 0 "$status"
+    if [ "$how" = esc ]; then
+        took=$(sed -n 's/^stopped after: \([0-9]*\) ms/\1/p' <<<"$out")
+        echo "note: stopped ${took:-?} ms after Esc while the report was read"
+        check "esc in the report: ended within 0.5 s" 1 "$([ -n "$took" ] && [ "$took" -le 500 ] && echo 1)"
+        check_match "esc in the report: the figures kept, the report skipped" \
+            '^status: Measured.* The machine.s report was skipped' "$(grep '^status:' <<<"$out")"
+    else
+        took=$(sed -n 's/^ended after: \([0-9]*\) ms/\1/p' <<<"$out")
+        echo "note: the process ended ${took:-?} ms after Alt+F4 while the report was read"
+        check "close in the report: the process ended within 1 s" 1 \
+            "$([ -n "$took" ] && [ "$took" -le 1000 ] && echo 1)"
+    fi
+    check "$how in the report: the query had started" 1 "$([ -s "$work/query.pid" ] && echo 1)"
+    check "$how in the report: the query is ended" "" "$(query_left && echo "still running")"
+done
 
 # A microphone that records what the PC plays is listed, with its reason, and cannot measure.
 drive refused "$(windows_path "$sync_exe")"

@@ -79,14 +79,18 @@ void MeasurementWorker::measure(std::vector<diagnostics::AudioEndpointName> spea
         result.stopped = true;
     }
     // The machine's report goes with the figures into the saved JSON, as the console writes it.
+    // Its processor query may take half a minute on a cold PC: Stop ends it, and the figures are
+    // kept without it.
     if (result.measurement) {
+        PostMessageW(window_, messages_.reporting, 0, 0);
         try {
-            result.diagnostic = diagnostics::run_diagnostic(diagnostics::get_exact_os());
+            result.diagnostic = diagnostics::run_diagnostic(diagnostics::get_exact_os(), &stop_);
         } catch (const std::exception& failure) {
             result.diagnostic_error = failure.what();
         } catch (...) {
             result.diagnostic_error = "The analysis stopped on an unexpected failure.";
         }
+        result.report_skipped = stop_ && !result.diagnostic;
     }
     {
         const std::lock_guard lock(mutex_);

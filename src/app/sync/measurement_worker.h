@@ -24,12 +24,14 @@ struct MeasurementResult {
     bool stopped = false;
     std::optional<diagnostics::DiagnosticOutcome> diagnostic;
     std::string diagnostic_error;
+    bool report_skipped = false; // stopped while the machine's report was read, figures kept
 };
 
 // The messages posted to the window: wparam and lparam are unused.
 struct WorkerMessages {
     UINT announced; // the first sound is about to play
     UINT progress;  // progress() has news
+    UINT reporting; // the figures are made; the machine's report is being read
     UINT finished;  // take_result() has the result
 };
 

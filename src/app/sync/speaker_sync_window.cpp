@@ -50,6 +50,7 @@ constexpr UINT finished_message = WM_APP + 3;
 constexpr UINT devices_message = WM_APP + 4;
 constexpr UINT listed_message = WM_APP + 5;
 constexpr UINT list_message = WM_APP + 6;
+constexpr UINT reporting_message = WM_APP + 7;
 constexpr const char* listing_status = "Looking for the audio devices\u2026";
 // The set-up lists the devices again this often, for what the system's news of them misses
 // (Wine sends none).
@@ -197,7 +198,8 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
         }
         darken_title_bar(window_, palette_);
         worker_ = std::make_unique<MeasurementWorker>(
-            window_, WorkerMessages{announced_message, progress_message, finished_message});
+            window_, WorkerMessages{announced_message, progress_message, reporting_message,
+                                    finished_message});
         create_widgets();
         status_live_.emplace(status_);
         if (dpi_ != system_dpi) {
@@ -666,8 +668,12 @@ void TalvorSpeakerSync::on_finished() {
     enable_choices(true);
     EnableWindow(measure_button_, TRUE);
     if (result.measurement) {
+        const bool report_skipped = result.report_skipped;
         result_ = std::move(result);
         show_result(*result_->measurement);
+        if (report_skipped) {
+            set_status(result_status(*result_->measurement) + " " + report_skipped_note, true);
+        }
     } else {
         set_progress(progress_, 0);
         show_page(page_);
@@ -833,6 +839,11 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         return 0;
     case progress_message:
         on_progress();
+        return 0;
+    case reporting_message:
+        if (measuring_) {
+            set_status(reporting_status, true);
+        }
         return 0;
     case finished_message:
         on_finished();

@@ -10,6 +10,13 @@
 
 inline constexpr const char* sync_ready_status = "Ready to measure";
 
+// While the machine's report for Save… is read, after the figures are made, and where Stop
+// skipped it.
+inline constexpr const char* reporting_status =
+    "Reading the machine's report for Save\u2026 (Esc skips it)";
+inline constexpr const char* report_skipped_note =
+    "The machine's report was skipped, so Save\u2026 writes the figures without it.";
+
 // The line under the speakers: what pressing the button will do, or why it cannot yet.
 std::string plan_line(std::size_t speakers_checked, bool microphone_fit);
 
