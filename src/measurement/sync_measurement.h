@@ -101,6 +101,9 @@ struct SyncMeasurement {
     // How loud the microphone heard the room before the first sound, in dBFS (RMS); none where
     // it recorded nothing then.
     std::optional<double> room_level_dbfs;
+    // Every sample it recorded was exactly 0, as no microphone records a room: it is muted (its
+    // switch or key), or Windows' privacy settings hand the program silence instead.
+    bool recorded_silence = false;
 };
 
 // Fills in what each speaker's figures mean beside the others': offsets from the earliest,
@@ -186,11 +189,16 @@ inline constexpr const char* nothing_heard_hint =
 inline constexpr const char* too_noisy_hint =
     "No speaker was heard over the noise in the room. Measure again when it is quieter, or with "
     "the microphone closer to the speakers.";
-// What the user hears where Windows keeps the microphone from desktop programs.
+// What the user hears where Windows keeps the microphone from desktop programs: the switches
+// as Windows 11 and Windows 10 name them.
 inline constexpr const char* microphone_privacy_hint =
-    "Windows does not let desktop apps use the microphone. Turn on \"Microphone access\" and "
-    "\"Let desktop apps access your microphone\" in Settings > Privacy & security > Microphone "
-    "(on Windows 10: Settings > Privacy > Microphone), then measure again.";
+    "Windows does not let desktop apps use the microphone. On Windows 11, turn on \"Microphone "
+    "access\" and \"Let desktop apps access your microphone\" in Settings > Privacy & security > "
+    "Microphone; on Windows 10, turn on \"Allow access to the microphone on this device\" (under "
+    "Change) and \"Allow desktop apps to access your microphone\" in Settings > Privacy > "
+    "Microphone. Then measure again.";
+// The settings page with those switches, on both.
+inline constexpr const char* microphone_privacy_page = "ms-settings:privacy-microphone";
 // A room this loud before the first sound (RMS) drowns the test sound at a microphone.
 inline constexpr double too_noisy_dbfs = -45.0;
 
@@ -227,7 +235,9 @@ struct SyncCallbacks {
     std::function<void()> announce; // just before the first sound
     std::function<void(const SyncProgress&)> progress;
     // Set from any thread, it ends every stream within half a second, and the measurement
-    // returns without figures.
+    // returns without figures: while sounds play and while each speaker's sounds are looked
+    // for. A speaker being opened (a Bluetooth one may take seconds to wake) and the microphone
+    // being started are system calls that cannot be cut short: it ends once they return.
     const std::atomic<bool>* stop = nullptr;
 };
 

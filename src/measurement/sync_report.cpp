@@ -447,6 +447,13 @@ std::string sync_hint(const SyncMeasurement& measurement) {
                               : " has its volume at 0 in Windows. Turn it up") +
                " (Settings > System > Sound, Input) and measure again.";
     }
+    if (measurement.recorded_silence) {
+        return "No speaker was heard: the microphone " + quoted_name(measurement.microphone.name) +
+               " recorded only silence, as one that is muted or blocked does. Check its mute "
+               "switch or key, and that Windows lets desktop apps use it (Windows 11: Settings > "
+               "Privacy & security > Microphone; Windows 10: Settings > Privacy > Microphone), "
+               "then measure again.";
+    }
     const bool noisy =
         measurement.room_level_dbfs && *measurement.room_level_dbfs >= too_noisy_dbfs;
     return noisy ? too_noisy_hint : nothing_heard_hint;

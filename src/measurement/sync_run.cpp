@@ -194,6 +194,9 @@ class SyncRun {
         hear(false);
         replay_disturbed();
         replay_drowned_out();
+        const std::vector<float>& recorded = recording_.timeline().samples();
+        measurement.recorded_silence =
+            !recorded.empty() && std::ranges::all_of(recorded, [](float x) { return x == 0.0f; });
         for (SpeakerRun& speaker : speakers_) {
             SpeakerMeasurement result;
             result.speaker = speaker.endpoint;

@@ -2,6 +2,7 @@
 
 #include <oleacc.h>
 
+#include "win32/com.h"
 #include "win32/failure.h"
 #include "win32/module_function.h"
 #include "win32/system_library.h"
@@ -96,6 +97,13 @@ const Cfgmgr32Functions& cfgmgr32() {
         module_function<decltype(Cfgmgr32Functions::locate)>(library.get(), "CM_Locate_DevNodeW"),
         module_function<decltype(Cfgmgr32Functions::property)>(library.get(),
                                                                "CM_Get_DevNode_PropertyW")};
+    return functions;
+}
+
+const Shell32Functions& shell32() {
+    static const Module library = try_load_system_library(L"shell32.dll");
+    static const Shell32Functions functions{
+        module_function<decltype(Shell32Functions::shell_execute)>(library.get(), "ShellExecuteW")};
     return functions;
 }
 
@@ -201,6 +209,22 @@ std::optional<LRESULT> standard_accessible_object(HWND control, const wchar_t* s
     const LRESULT result = functions.lresult_from_object(__uuidof(IAccessible), wparam, object);
     object->Release();
     return result;
+}
+
+bool open_settings_page(HWND owner, const wchar_t* page) {
+    const auto shell_execute = shell32().shell_execute;
+    if (shell_execute == nullptr) {
+        return false;
+    }
+    try {
+        // The shell hands the address to its handlers through COM.
+        const ComApartment apartment("Could not open the settings page");
+        // ShellExecute answers a value above 32 where it succeeded.
+        return reinterpret_cast<INT_PTR>(
+                   shell_execute(owner, L"open", page, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+    } catch (const Failure&) {
+        return false;
+    }
 }
 
 } // namespace win32

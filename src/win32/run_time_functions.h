@@ -105,6 +105,12 @@ struct Cfgmgr32Functions {
 };
 const Cfgmgr32Functions& cfgmgr32();
 
+// shell32.dll: opening a settings page. Null entries where it is missing.
+struct Shell32Functions {
+    HINSTANCE(WINAPI* shell_execute)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+};
+const Shell32Functions& shell32();
+
 // The fallbacks.
 
 // The calling thread in the scheduler's "Pro Audio" task while this lives, as Windows' own audio
@@ -139,6 +145,9 @@ LocalMemory security_descriptor(const wchar_t* sddl);
 
 // DwmSetWindowAttribute; E_NOTIMPL without it.
 HRESULT set_window_attribute(HWND window, DWORD attribute, const void* value, DWORD size);
+
+// Opens a page of Windows' Settings (an ms-settings: address); false where it could not.
+bool open_settings_page(HWND owner, const wchar_t* page);
 
 // SetWindowTheme; nothing without it.
 void set_window_theme(HWND window, const wchar_t* sub_app_name);

@@ -285,6 +285,39 @@ TEST(SyncTable, WindowsVolumeExplainsWhatWasNotHeard) {
     }
 }
 
+// A microphone that recorded nothing but exact zeros is muted at the device or blocked by the
+// privacy settings: no room is that quiet. Muted in Windows is the more certain reason.
+TEST(SyncTable, AMicrophoneThatRecordedOnlySilenceIsMutedOrBlocked) {
+    const std::string silent =
+        "No speaker was heard: the microphone \"Room Microphone\" recorded only silence, as one "
+        "that is muted or blocked does. Check its mute switch or key, and that Windows lets "
+        "desktop apps use it (Windows 11: Settings > Privacy & security > Microphone; Windows 10: "
+        "Settings > Privacy > Microphone), then measure again.";
+    const struct {
+        const char* what;
+        bool speaker_heard;
+        std::optional<DeviceVolume> volume;
+        std::string hint;
+    } cases[] = {
+        {"silence, volume up", false, DeviceVolume{false, 0.8}, silent},
+        {"silence, volume unknown", false, std::nullopt, silent},
+        {"silence, muted in Windows", false, DeviceVolume{true, 0.8},
+         "No speaker was heard: the microphone \"Room Microphone\" is muted in Windows. Unmute it "
+         "(Settings > System > Sound, Input) and measure again."},
+        {"silence, yet a speaker heard", true, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SyncMeasurement m =
+            measured({c.speaker_heard ? heard("Kitchen", 20.0) : unheard("Kitchen")});
+        m.microphone_volume = c.volume;
+        m.recorded_silence = true;
+        EXPECT_EQ(sync_hint(m), c.hint) << c.what;
+        if (!c.hint.empty()) {
+            EXPECT_EQ(last_line(sync_table(m)), c.hint) << c.what << ": the table ends with it";
+        }
+    }
+}
+
 // Offsets from the earliest, delays to the latest, and each clock against the earliest speaker
 // whose clock was measured (the microphone's own drops out); a speaker not heard has none.
 TEST(PlanSync, EachSpeakerBesideTheOthers) {

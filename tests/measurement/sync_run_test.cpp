@@ -311,6 +311,25 @@ TEST(SyncRun, StopsAtTheNextStepWithEveryStreamEnded) {
     }
 }
 
+// Exact zeros all along are a microphone muted at the device or blocked, not a quiet room: any
+// room, however quiet, and any speaker heard leave more than that.
+TEST(SyncRun, TellsAMicrophoneThatRecordedOnlySilence) {
+    const struct {
+        const char* what;
+        std::vector<RoomSpeaker> speakers;
+        RoomMicrophone microphone;
+        bool silence;
+    } cases[] = {
+        {"no noise, nothing heard", {{.gain = 0}, {.gain = 0}}, {.noise = 0}, true},
+        {"a quiet room's noise, nothing heard", {{.gain = 0}}, {.noise = 0.00001}, false},
+        {"no noise, a speaker heard", {{.gain = 0}, {0.05}}, {.noise = 0}, false},
+    };
+    for (const auto& c : cases) {
+        SyntheticRoom room(c.speakers, c.microphone);
+        EXPECT_EQ(run(room, c.speakers.size()).measurement.recorded_silence, c.silence) << c.what;
+    }
+}
+
 TEST(SyncRun, AMicrophoneThatFailsPartWayFailsTheMeasurement) {
     SyntheticRoom room({{0.02}, {0.05}}, {.fails_at = 3.0});
     try {

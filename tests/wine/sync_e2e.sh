@@ -247,11 +247,13 @@ if ! flagged_on_busy_host Kitchen; then
     check_near "a monitor as the microphone: no offset to itself" 0 0 "$(field Kitchen offset_ms)"
 fi
 
-# Nothing heard in a quiet room: the microphone is suspected. The whole argument names the one
-# device whose name holds a comma.
+# Nothing heard in a quiet room: the microphone is suspected. The room's microphone has no noise
+# of its own, so it recorded exact silence, as a real one does only when muted or blocked. The
+# whole argument names the one device whose name holds a comma.
 measure --measure-sync --speakers "Garden, Patio"
 check "nothing heard: exit status" 1 "$status"
-check_match "nothing heard: the hint, with the table" 'No speaker was heard\. Check that the microphone is on' "$out"
+check_match "nothing heard: the hint, with the table" \
+    'No speaker was heard: the microphone "[^"]*" recorded only silence, as one that is muted or blocked does' "$out"
 check_match "nothing heard: no distance to tell" \
     'Earliest to latest speaker: none, no speaker was heard' "$out"
 "$here/room.sh" stop "$room"

@@ -198,6 +198,10 @@ SyncOutcome measure(const SyncSetup& setup) {
             diagnostics::measure_sync(setup.speakers, setup.microphone, callbacks);
     } catch (const std::exception& failure) {
         outcome.error = std::string("The measurement failed: ") + failure.what();
+        if (std::string_view(failure.what()) == diagnostics::microphone_privacy_hint) {
+            outcome.error +=
+                std::string(" The page opens with: start ") + diagnostics::microphone_privacy_page;
+        }
     }
     SetEvent(measurement_ended.get());
     if (stop_requested) {
