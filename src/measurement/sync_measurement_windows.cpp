@@ -567,9 +567,10 @@ void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microph
 }
 
 // The lock that one measurement on the PC holds, seen from every session and at every integrity
-// level: the speakers are the PC's. Everyone may see it (SYNCHRONIZE, all that is asked for
-// here, which the system grants a process of lower integrity too) and nobody may do more with
-// it: take it, release it or change who may see it.
+// level: the speakers are the PC's. Its list of rights grants everyone SYNCHRONIZE alone (all
+// that is asked for here, which the system grants a process of lower integrity too), so that
+// nobody else may take or release it. Its owner, the user whose measurement made it, may still
+// change that list, as an object's owner always may; an administrator may take ownership.
 constexpr const wchar_t* lock_name = L"Global\\TalvorProDiagnostic.SyncMeasurement";
 constexpr const wchar_t* lock_security = L"D:P(A;;0x00100000;;;WD)";
 

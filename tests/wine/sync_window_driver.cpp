@@ -343,8 +343,16 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     double longest = 0;
     double longest_turning = 0;
     const Clock::time_point pressed = Clock::now();
+    std::string focus_while_measuring = "never seen";
     while (true) {
         const bool was_measuring = text_of(program.item(IDC_SYNC_MEASURE)) == L"STOP";
+        if (was_measuring && focus_while_measuring == "never seen") {
+            const HWND focus = focused_in(program);
+            focus_while_measuring =
+                focus == nullptr ? "nowhere"
+                                 : std::to_string(GetDlgCtrlID(focus)) +
+                                       (IsWindowEnabled(focus) ? " (enabled)" : " (disabled)");
+        }
         const double answer = answer_ms(program.window);
         const std::wstring label = text_of(program.item(IDC_SYNC_MEASURE));
         double& longest_now = was_measuring && label == L"STOP" ? longest : longest_turning;
@@ -363,6 +371,8 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     }
     std::printf("button: %s\n", utf8(text_of(program.item(IDC_SYNC_MEASURE))).c_str());
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    std::printf("focus while measuring: %s (the button is %d)\n", focus_while_measuring.c_str(),
+                IDC_SYNC_MEASURE);
     std::printf("longest answer: %.0f ms\n", longest);
     std::printf("longest answer otherwise: %.0f ms\n", longest_turning);
     std::printf("timeline: %s\n", program.text(IDC_SYNC_TIMELINE).c_str());

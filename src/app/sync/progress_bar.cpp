@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "accessible_annotation.h"
 #include "rounded_rect.h"
 #include "widgets.h"
 #include "window_metrics.h"
@@ -17,6 +19,9 @@ struct ProgressBar : win32::BaseWindow<ProgressBar> {
     static constexpr bool owned_by_window = true;
     ProgressLook look;
     double fraction = 0;
+    // A progress bar's role and its value in per cent, for screen readers, over the standard
+    // static text's object; made with the first value.
+    std::optional<AccessibleAnnotation> annotation;
 
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
         const HWND bar = window();
@@ -43,6 +48,9 @@ struct ProgressBar : win32::BaseWindow<ProgressBar> {
         }
         case WM_ERASEBKGND:
             return 1;
+        case WM_DESTROY:
+            annotation.reset(); // while the control still exists
+            break;
         case WM_NCHITTEST:
             return HTTRANSPARENT;
         case WM_GETOBJECT:
@@ -78,8 +86,15 @@ void set_progress(HWND bar, double fraction) {
         return;
     }
     self->fraction = fraction;
-    const std::wstring text =
-        L"Measuring: " + std::to_wstring(static_cast<int>(std::lround(fraction * 100))) + L" %";
+    const std::wstring percent =
+        std::to_wstring(static_cast<int>(std::lround(fraction * 100))) + L" %";
+    const std::wstring text = L"Measuring: " + percent;
     SetWindowTextW(bar, text.c_str());
+    if (!self->annotation) {
+        self->annotation.emplace(bar);
+        self->annotation->set_number(accessible_role_property, ROLE_SYSTEM_PROGRESSBAR);
+    }
+    self->annotation->set_text(accessible_value_property, percent);
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, bar, OBJID_CLIENT, CHILDID_SELF);
     InvalidateRect(bar, nullptr, FALSE);
 }

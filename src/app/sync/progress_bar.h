@@ -5,7 +5,8 @@
 #include "appearance.h"
 
 // How far a measurement is, as a bar: a track, filled from the left. Screen readers read it as a
-// static text, its window text ("Measuring: 40 %"); the status line announces the phases.
+// progress bar named by its window text ("Measuring: 40 %"), with its value in per cent, and
+// hear of each change; the status line announces the phases.
 
 inline constexpr const wchar_t* progress_bar_class_name = L"TalvorProgressBar";
 

@@ -158,7 +158,18 @@ std::optional<std::string> write_file(const std::wstring& path, std::string_view
     const win32::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
                                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        return win32::describe_last_error("It could not be opened");
+        const DWORD error = GetLastError();
+        std::string failure = win32::describe_last_error("It could not be opened");
+        // Controlled folder access (ransomware protection) refuses programs it does not know
+        // with "access denied", in Documents and Desktop too, and tells only in a notification.
+        if (error == ERROR_ACCESS_DENIED) {
+            failure += ". Where Windows Security's Controlled folder access is on, it keeps "
+                       "programs it does not know from saving in protected folders such as "
+                       "Documents and Desktop: save in another folder (such as Downloads), or "
+                       "allow talvor-sync.exe in Windows Security > Virus & threat protection > "
+                       "Ransomware protection > Allow an app through Controlled folder access";
+        }
+        return failure;
     }
     DWORD written = 0;
     if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
@@ -621,6 +632,9 @@ void TalvorSpeakerSync::start_measuring() {
     measuring_ = true;
     analysing_ = false;
     measured_speakers_ = speakers.size();
+    // Started with Enter from a check box or the list, the focus would stay on a control that is
+    // disabled for the whole run: it moves to the button that stops it.
+    SetFocus(measure_button_);
     enable_choices(false);
     SetWindowTextW(measure_button_, stop_label);
     set_progress(progress_, 0);
@@ -682,6 +696,9 @@ void TalvorSpeakerSync::on_finished() {
                          "playing. Measure again when you are ready."
                        : "The measurement failed: " + result.error,
                    true);
+        if (!result.stopped && result.error == diagnostics::microphone_privacy_hint) {
+            offer_privacy_settings();
+        }
     }
     if (devices_changed_) {
         devices_changed_ = false;
@@ -689,6 +706,21 @@ void TalvorSpeakerSync::on_finished() {
     }
     update_plan();
     restore_focus();
+}
+
+// The switches that keep the microphone from desktop apps are on one settings page: offered,
+// and opened only where the person says so.
+void TalvorSpeakerSync::offer_privacy_settings() {
+    const int answer = MessageBoxW(window_,
+                                   L"Windows does not let desktop apps use the microphone.\n\n"
+                                   L"Open the microphone's privacy settings now?",
+                                   window_title, MB_YESNO | MB_ICONWARNING);
+    const std::wstring page = win32::to_wide(diagnostics::microphone_privacy_page);
+    if (answer == IDYES && !win32::open_settings_page(window_, page.c_str())) {
+        set_status("The settings page could not be opened. " +
+                       std::string(diagnostics::microphone_privacy_hint),
+                   true);
+    }
 }
 
 void TalvorSpeakerSync::show_result(const diagnostics::SyncMeasurement& measurement) {

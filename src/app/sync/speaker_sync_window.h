@@ -102,6 +102,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     void on_announced();
     void on_progress();
     void on_finished();
+    void offer_privacy_settings();
     void show_result(const diagnostics::SyncMeasurement& measurement);
     void copy_table();
     void save_json();

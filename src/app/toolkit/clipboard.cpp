@@ -15,10 +15,27 @@ struct GlobalMemoryTraits {
 };
 using GlobalMemory = win32::UniqueOwner<GlobalMemoryTraits>;
 
+// Another program may hold the clipboard for a moment (a clipboard manager reading what was
+// copied, a remote desktop passing it on): opening is tried again for about this long.
+constexpr int open_tries = 10;
+constexpr DWORD open_retry_ms = 10;
+
+bool open_clipboard(HWND owner) {
+    for (int attempt = 1;; ++attempt) {
+        if (::OpenClipboard(owner)) {
+            return true;
+        }
+        if (attempt == open_tries) {
+            return false; // GetLastError says why
+        }
+        Sleep(open_retry_ms);
+    }
+}
+
 // The clipboard, open while this lives.
 class ClipboardOpen {
   public:
-    explicit ClipboardOpen(HWND owner) : open_(::OpenClipboard(owner) != FALSE) {}
+    explicit ClipboardOpen(HWND owner) : open_(open_clipboard(owner)) {}
     ~ClipboardOpen() {
         if (open_) {
             CloseClipboard();

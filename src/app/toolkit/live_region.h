@@ -1,19 +1,14 @@
 #pragma once
 
 #include <windows.h>
-#include <oleacc.h>
-#include <wrl/client.h>
 
-#include <optional>
-
-#include "win32/com.h"
+#include "accessible_annotation.h"
 
 // A control whose text changes on its own, such as a status line: screen readers read its new
 // text out when told, without the user moving to it.
 class LiveRegion {
   public:
-    explicit LiveRegion(HWND control) : control_(control) {}
-    ~LiveRegion() { forget(); }
+    explicit LiveRegion(HWND control) : control_(control), annotation_(control) {}
     LiveRegion(const LiveRegion&) = delete;
     LiveRegion& operator=(const LiveRegion&) = delete;
 
@@ -22,15 +17,10 @@ class LiveRegion {
     void announce();
 
     // Drops the mark; called while the control still exists.
-    void forget();
+    void forget() { annotation_.clear(); }
 
   private:
-    void mark();
-    // Marks the control as a polite live region; false where the system cannot.
-    bool annotate();
-
     HWND control_;
     bool marked_ = false;
-    std::optional<win32::ComApartment> apartment_; // outlives services_
-    Microsoft::WRL::ComPtr<IAccPropServices> services_;
+    AccessibleAnnotation annotation_;
 };
