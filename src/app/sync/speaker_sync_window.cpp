@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "timeline_view.h"
 #include "widgets.h"
 #include "win32/failure.h"
+#include "win32/owners.h"
 #include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
 
@@ -116,6 +118,53 @@ LRESULT CALLBACK table_proc(HWND table, UINT message, WPARAM wparam, LPARAM lpar
         return result & ~static_cast<LRESULT>(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);
     }
     return result;
+}
+
+// The speakers' caption is a group box around their check boxes, so that a screen reader says
+// "Speakers, grouping" as the focus enters them. It looks as the caption did: its text on the
+// window's background, without a frame. It paints every part of itself that no check box covers
+// (the window clips its children, so nothing else paints there) and leaves the boxes to
+// themselves, whatever order they paint in.
+LRESULT CALLBACK group_caption_proc(HWND group, UINT message, WPARAM wparam, LPARAM lparam) {
+    const auto button_proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(group, GWLP_USERDATA));
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        const win32::Painting painting = win32::begin_paint(group);
+        const HDC dc = painting.get().paint.hdc;
+        const HWND parent = GetParent(group);
+        for (HWND sibling = GetWindow(group, GW_HWNDNEXT); sibling != nullptr;
+             sibling = GetWindow(sibling, GW_HWNDNEXT)) {
+            RECT box{};
+            if (IsWindowVisible(sibling) && GetWindowRect(sibling, &box)) {
+                MapWindowPoints(nullptr, group, reinterpret_cast<POINT*>(&box), 2);
+                ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
+            }
+        }
+        // The colours and brush the window gives its captions.
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSTATIC,
+                                                                 reinterpret_cast<WPARAM>(dc),
+                                                                 reinterpret_cast<LPARAM>(group)));
+        RECT client{};
+        GetClientRect(group, &client);
+        FillRect(dc, &client, brush);
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(group, WM_GETFONT, 0, 0));
+        const HGDIOBJ old_font = font != nullptr ? SelectObject(dc, font) : nullptr;
+        SetBkMode(dc, TRANSPARENT);
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(group)) + 1, L'\0');
+        text.resize(static_cast<std::size_t>(
+            GetWindowTextW(group, text.data(), static_cast<int>(text.size()))));
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client,
+                  DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        if (old_font != nullptr) {
+            SelectObject(dc, old_font);
+        }
+        return 0;
+    }
+    default:
+        return CallWindowProcW(button_proc, group, message, wparam, lparam);
+    }
 }
 
 void show(HWND control, bool shown) {
@@ -268,7 +317,11 @@ void TalvorSpeakerSync::create_widgets() {
                                       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
                                       microphone_list_id);
     microphone_note_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, microphone_note_id);
-    speakers_caption_ = create_control(L"STATIC", L"Speakers", SS_LEFT, speakers_caption_id);
+    speakers_caption_ = create_control(L"BUTTON", L"Speakers", BS_GROUPBOX, speakers_caption_id);
+    SetWindowLongPtrW(speakers_caption_, GWLP_USERDATA,
+                      GetWindowLongPtrW(speakers_caption_, GWLP_WNDPROC));
+    SetWindowLongPtrW(speakers_caption_, GWLP_WNDPROC,
+                      reinterpret_cast<LONG_PTR>(group_caption_proc));
     plan_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
     measure_button_ =
         create_control(button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
@@ -415,6 +468,8 @@ void TalvorSpeakerSync::create_speaker_boxes() {
         }
         speaker_boxes_.push_back(box);
     }
+    // Where a box went, its group paints again: the system repaints nothing under it there.
+    InvalidateRect(speakers_caption_, nullptr, FALSE);
 }
 
 void TalvorSpeakerSync::apply_layout() {
@@ -440,6 +495,7 @@ void TalvorSpeakerSync::apply_layout() {
         move_to(speaker_boxes_[i], places_.speakers[i]);
     }
     InvalidateRect(window_, nullptr, TRUE);
+    InvalidateRect(speakers_caption_, nullptr, FALSE);
 }
 
 layout::Rect TalvorSpeakerSync::place_of(int id) const {
@@ -460,8 +516,14 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
     }
     case microphone_note_id:
         return places_.microphone_note;
-    case speakers_caption_id:
-        return places_.speakers_caption;
+    case speakers_caption_id: {
+        // The group box takes in the check boxes under its caption.
+        layout::Rect group = places_.speakers_caption;
+        for (const layout::Rect& box : places_.speakers) {
+            group.bottom = std::max(group.bottom, box.bottom);
+        }
+        return group;
+    }
     case plan_id:
         return places_.plan;
     case timeline_id:
