@@ -136,9 +136,9 @@ std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs);
 
 // The result as text for a terminal: one row per speaker (heard, offset from the earliest,
 // spread of the rounds, confidence, delay to add, clock drift, or why it could not be
-// measured), then how far the earliest and the latest speaker lie apart, which speakers those
-// figures leave out and why, which were played again on their own, the drift_summary and the
-// sync_hint.
+// measured), the sync_verdict (where nobody was heard, the sync_hint), then how far the earliest
+// and the latest speaker lie apart, which speakers those figures leave out and why, which were
+// played again on their own, and the drift_summary.
 std::string sync_table(const SyncMeasurement& measurement);
 
 // The line that names the speakers played again on their own (measured_alone) and how that

@@ -1,4 +1,5 @@
 #include "measurement/sync_measurement.h"
+#include "measurement/sync_verdict.h"
 
 #include <algorithm>
 #include <cctype>
@@ -314,7 +315,8 @@ std::string sync_table(const SyncMeasurement& measurement) {
         rows.push_back({std::move(name), std::string(status_word(status)),
                         table_cell(*speaker_reason(speaker), 200)});
     }
-    std::string text = aligned_columns(rows);
+    // What it comes to first, under the rows; the details after it.
+    std::string text = aligned_columns(rows) + "\n" + sync_verdict(measurement);
     const std::optional<double>& apart = measurement.spread_ms;
     // Without a figure: a speaker disturbed or unsure was heard, only not measured.
     const bool in_doubt = std::ranges::any_of(measurement.speakers, [](const auto& speaker) {
@@ -332,9 +334,6 @@ std::string sync_table(const SyncMeasurement& measurement) {
     }
     text += measured_alone_line(measurement);
     text += drift_summary(measurement);
-    if (const std::string hint = sync_hint(measurement); !hint.empty()) {
-        text += hint + "\n";
-    }
     return text;
 }
 

@@ -2,6 +2,7 @@
 // and which devices the names given choose.
 
 #include "measurement/sync_measurement.h"
+#include "measurement/sync_verdict.h"
 #include "report_json.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,9 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     const std::string everyone =
         sync_table(measured({heard("A", 20.0, 0.0), heard("B", 30.0, 0.5)}));
     EXPECT_EQ(everyone.substr(everyone.find("\n\n")),
-              "\n\nEarliest to latest speaker: 10.0 ms\nClock drift: none beyond what the "
+              "\n\nIn sync: the speakers measured are heard within 10.0 ms of each other, closer "
+              "than an echo. No delay to set.\n"
+              "\nEarliest to latest speaker: 10.0 ms\nClock drift: none beyond what the "
               "measurement can tell (10 ppm), so once aligned the speakers stay within 10 ms for "
               "15 min at least; measure again then to know whether a delay set once holds "
               "longer.\n")
@@ -174,6 +177,79 @@ TEST(SyncTable, NamesTheSpeakersPlayedAgainOnTheirOwn) {
     const json speakers = json::parse(complete_json(outcome, nullptr, &sync))["sync"]["speakers"];
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(speakers[i]["measured_alone"], i > 0) << speakers[i].dump();
+    }
+}
+
+// What a measurement comes to, first under the table and in the JSON: the one to three lines
+// that tell the person what to do.
+TEST(SyncVerdict, TellsWhatToDo) {
+    SpeakerMeasurement quiet_disturbed = disturbed("Loft");
+    const struct {
+        const char* what;
+        SyncMeasurement measurement;
+        std::string verdict;
+    } cases[] = {
+        {"in sync: closer than an echo, nothing to set",
+         measured({heard("Desk", 20.0, 0), heard("Kitchen", 23.6, 2)}),
+         "In sync: the speakers measured are heard within 3.6 ms of each other, closer than an "
+         "echo. No delay to set.\n"},
+        {"the delays to set, speaker by speaker",
+         measured({heard("Desk", 20.0), heard("Kitchen", 95.0), heard("Bluetooth", 745.0)}),
+         "Delay \"Desk\" by 725 ms and \"Kitchen\" by 650 ms, so that every speaker is heard "
+         "together.\n"},
+        {"a clock that breaks the delays: who drifts, how long the others hold",
+         measured(
+             {heard("Desk", 20.0, 0), heard("Kitchen", 95.0, -300), heard("Bluetooth", 745.0, 4)}),
+         "Delay \"Desk\" by 725 ms and \"Kitchen\" by 650 ms, so that every speaker is heard "
+         "together.\nDelays alone cannot keep these speakers together: the clock of "
+         "\"Kitchen\" runs 302 ppm slow against the others', so a delay set now holds only about "
+         "31 s. Without it, the others stay within 10 ms for at least 11 min. To keep every "
+         "speaker together, play through software that resamples each speaker to one clock.\n"},
+        {"two clocks apart: neither is to blame",
+         measured({heard("Desk", 20.0, 0), heard("Bluetooth", 745.0, 150)}),
+         "Delay \"Desk\" by 725 ms, so that every speaker is heard together.\nDelays alone "
+         "cannot keep these speakers together: the clocks of \"Desk\" and \"Bluetooth\" run "
+         "150 ppm apart, so a delay set now holds only about 1 min. To keep every speaker "
+         "together, play through software that resamples each speaker to one clock.\n"},
+        {"clocks apart, yet a delay holds ten minutes: nothing said of them",
+         measured({heard("Desk", 20.0, 0), heard("Kitchen", 21.0, 5)}),
+         "In sync: the speakers measured are heard within 1.0 ms of each other, closer than an "
+         "echo. No delay to set.\n"},
+        {"speakers not heard, by name",
+         measured(
+             {heard("Desk", 20.0), heard("Kitchen", 22.0), unheard("Garden"), unheard("Attic")}),
+         "In sync: the speakers measured are heard within 2.0 ms of each other, closer than an "
+         "echo. No delay to set.\nNot heard: \"Garden\" and \"Attic\". Their rows say what to "
+         "check; then measure again.\n"},
+        {"a speaker heard but without a figure",
+         measured({heard("Desk", 20.0), heard("Kitchen", 40.0), quiet_disturbed}),
+         "Delay \"Desk\" by 20 ms, so that every speaker is heard together.\nNo figure for "
+         "\"Loft\": its row says why.\n"},
+        {"one speaker measured", measured({heard("Desk", 20.0), unheard("Garden")}),
+         "Only \"Desk\" was measured: there is no other speaker to set it against.\nNot heard: "
+         "\"Garden\". Its row says what to check; then measure again.\n"},
+        {"nothing heard at all: the one reason", measured({unheard("Desk"), unheard("Garden")}),
+         std::string(nothing_heard_hint) + "\n"},
+        {"every speaker disturbed", measured({disturbed("Desk"), disturbed("Kitchen")}),
+         "The PC held the sounds up or lost part of the recording, so no speaker has a figure. "
+         "Close other programs (games, video calls, downloads) and measure again.\n"},
+        {"every speaker failed", measured({failed("Desk", "The device is gone.")}),
+         "No speaker could be measured: each row says why.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string verdict = sync_verdict(c.measurement);
+        EXPECT_EQ(verdict, c.verdict) << c.what;
+        // First under the rows of the table, and the same text in the JSON.
+        const std::string table = sync_table(c.measurement);
+        EXPECT_NE(table.find("\n\n" + verdict), std::string::npos) << c.what << ":\n" << table;
+        EXPECT_EQ(table.find(verdict), table.rfind(verdict)) << c.what << ": said twice";
+        DiagnosticOutcome outcome;
+        const SyncOutcome sync{c.measurement, ""};
+        EXPECT_EQ(json::parse(complete_json(outcome, nullptr, &sync))["sync"]["verdict"]
+                          .get<std::string>() +
+                      "\n",
+                  verdict)
+            << c.what;
     }
 }
 
@@ -222,7 +298,13 @@ TEST(SyncTable, NobodyHeard) {
         EXPECT_NE(table.find(line), std::string::npos) << c.what << ":\n" << table;
         EXPECT_EQ(sync_hint(c.measurement), c.hint) << c.what;
         // With the table on standard output, so that a result saved to a file keeps it.
-        EXPECT_EQ(last_line(table), c.hint.empty() ? c.last : c.hint) << c.what;
+        // The hint is the verdict, first under the rows, and said once.
+        EXPECT_EQ(last_line(table), c.last) << c.what;
+        if (!c.hint.empty()) {
+            EXPECT_NE(table.find("\n\n" + std::string(c.hint) + "\n\n"), std::string::npos)
+                << c.what << ":\n"
+                << table;
+        }
         EXPECT_EQ(table.find("Without a figure"), std::string::npos)
             << c.what << ": nobody has a figure, which the line above says:\n"
             << table;
@@ -280,7 +362,8 @@ TEST(SyncTable, WindowsVolumeExplainsWhatWasNotHeard) {
         m.microphone_volume = c.volume;
         EXPECT_EQ(sync_hint(m), c.hint) << c.what;
         if (!c.hint.empty()) {
-            EXPECT_EQ(last_line(sync_table(m)), c.hint) << c.what << ": the table ends with it";
+            EXPECT_NE(sync_table(m).find("\n\n" + c.hint + "\n\n"), std::string::npos)
+                << c.what << ": first under the rows";
         }
     }
 }
@@ -313,7 +396,8 @@ TEST(SyncTable, AMicrophoneThatRecordedOnlySilenceIsMutedOrBlocked) {
         m.recorded_silence = true;
         EXPECT_EQ(sync_hint(m), c.hint) << c.what;
         if (!c.hint.empty()) {
-            EXPECT_EQ(last_line(sync_table(m)), c.hint) << c.what << ": the table ends with it";
+            EXPECT_NE(sync_table(m).find("\n\n" + c.hint + "\n\n"), std::string::npos)
+                << c.what << ": first under the rows";
         }
     }
 }

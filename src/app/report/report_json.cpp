@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "measurement/sync_verdict.h"
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -57,6 +59,12 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         return value ? ordered_json(rounded(*value, steps)) : ordered_json(nullptr);
     };
     ordered_json object;
+    // What it comes to, as the table says it first: one to three lines.
+    std::string verdict = diagnostics::sync_verdict(sync);
+    if (!verdict.empty() && verdict.back() == '\n') {
+        verdict.pop_back();
+    }
+    object["verdict"] = verdict;
     object["microphone"] = endpoint_json(sync.microphone);
     object["speakers"] = ordered_json::array();
     for (const diagnostics::SpeakerMeasurement& speaker : sync.speakers) {

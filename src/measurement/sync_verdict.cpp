@@ -1,0 +1,172 @@
+#include "measurement/sync_verdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace diagnostics {
+
+namespace {
+
+// A time as the verdict says it: "40 s", "12 min", "over an hour".
+std::string how_long(double seconds) {
+    if (seconds >= 3600) {
+        return "over an hour";
+    }
+    return seconds < 60 ? std::to_string(static_cast<long>(seconds)) + " s"
+                        : std::to_string(static_cast<long>(seconds / 60)) + " min";
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return text;
+}
+
+std::string one_decimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// The soonest that clocks this many ppm apart, each figure off by up to drift_uncertainty_ppm,
+// take two speakers 10 ms apart.
+double holds_at_least_s(double ppm_apart) {
+    return ten_ms_apart_seconds(ppm_apart + drift_uncertainty_ppm);
+}
+
+// The line on the clocks, where a delay set once holds less than delays_hold_at_least_s: which
+// speaker drifts away from the others, and how long the others hold without it. Empty where the
+// delays hold, or the clocks are not known well enough to tell.
+std::string drift_line(const std::vector<const SpeakerMeasurement*>& measured) {
+    std::vector<const SpeakerMeasurement*> clocks;
+    for (const SpeakerMeasurement* speaker : measured) {
+        if (speaker->drift_ppm) {
+            clocks.push_back(speaker);
+        }
+    }
+    if (clocks.size() < 2) {
+        return {};
+    }
+    const auto [slowest, fastest] = std::ranges::minmax_element(
+        clocks, {}, [](const SpeakerMeasurement* speaker) { return *speaker->drift_ppm; });
+    const double apart = *(*fastest)->drift_ppm - *(*slowest)->drift_ppm;
+    if (apart <= drift_uncertainty_ppm || holds_at_least_s(apart) >= delays_hold_at_least_s) {
+        return {};
+    }
+    const std::string holds =
+        ", so a delay set now holds only about " + how_long(holds_at_least_s(apart)) + ".";
+    const std::string remedy = " To keep every speaker together, play through software that "
+                               "resamples each speaker to one clock.\n";
+    if (clocks.size() == 2) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.0f", apart);
+        return "Delays alone cannot keep these speakers together: the clocks of " +
+               quoted_name(clocks[0]->speaker.name) + " and " +
+               quoted_name(clocks[1]->speaker.name) + " run " + rate + " ppm apart" + holds +
+               remedy;
+    }
+    // The one whose leaving lets the others hold longest.
+    const SpeakerMeasurement* away = nullptr;
+    double others_apart = 0;
+    for (const SpeakerMeasurement* candidate : clocks) {
+        double low = INFINITY;
+        double high = -INFINITY;
+        for (const SpeakerMeasurement* other : clocks) {
+            if (other != candidate) {
+                low = std::min(low, *other->drift_ppm);
+                high = std::max(high, *other->drift_ppm);
+            }
+        }
+        if (away == nullptr || high - low < others_apart) {
+            away = candidate;
+            others_apart = high - low;
+        }
+    }
+    // Its drift against the middle of the others'.
+    double low = INFINITY;
+    double high = -INFINITY;
+    for (const SpeakerMeasurement* other : clocks) {
+        if (other != away) {
+            low = std::min(low, *other->drift_ppm);
+            high = std::max(high, *other->drift_ppm);
+        }
+    }
+    const double against_others = *away->drift_ppm - (low + high) / 2;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f", std::abs(against_others));
+    return "Delays alone cannot keep these speakers together: the clock of " +
+           quoted_name(away->speaker.name) + " runs " + rate + " ppm " +
+           (against_others > 0 ? "fast" : "slow") + " against the others'" + holds +
+           " Without it, the others stay within 10 ms for at least " +
+           how_long(holds_at_least_s(others_apart)) + "." + remedy;
+}
+
+} // namespace
+
+std::string sync_verdict(const SyncMeasurement& measurement) {
+    std::vector<const SpeakerMeasurement*> measured;
+    std::vector<std::string> not_heard;
+    std::vector<std::string> without_figure; // heard or not played, but no figure
+    for (const SpeakerMeasurement& speaker : measurement.speakers) {
+        switch (speaker_status(speaker)) {
+        case SpeakerStatus::measured:
+            measured.push_back(&speaker);
+            break;
+        case SpeakerStatus::not_heard:
+            not_heard.push_back(quoted_name(speaker.speaker.name));
+            break;
+        default:
+            without_figure.push_back(quoted_name(speaker.speaker.name));
+            break;
+        }
+    }
+    if (measured.empty()) {
+        const std::string hint = sync_hint(measurement);
+        if (!hint.empty()) {
+            return hint + "\n";
+        }
+        const bool disturbed =
+            std::ranges::any_of(measurement.speakers, [](const SpeakerMeasurement& speaker) {
+                return speaker_status(speaker) == SpeakerStatus::disturbed;
+            });
+        return disturbed ? "The PC held the sounds up or lost part of the recording, so no "
+                           "speaker has a figure. Close other programs (games, video calls, "
+                           "downloads) and measure again.\n"
+                         : "No speaker could be measured: each row says why.\n";
+    }
+    std::string verdict;
+    if (measured.size() == 1) {
+        verdict = "Only " + quoted_name(measured.front()->speaker.name) +
+                  " was measured: there is no other speaker to set it against.\n";
+    } else if (measurement.spread_ms && *measurement.spread_ms <= audible_apart_ms) {
+        verdict = "In sync: the speakers measured are heard within " +
+                  one_decimal(*measurement.spread_ms) +
+                  " ms of each other, closer than an echo. No delay to set.\n";
+    } else {
+        std::vector<std::string> delays;
+        for (const SpeakerMeasurement* speaker : measured) {
+            if (speaker->add_ms && std::lround(*speaker->add_ms) > 0) {
+                delays.push_back(quoted_name(speaker->speaker.name) + " by " +
+                                 std::to_string(std::lround(*speaker->add_ms)) + " ms");
+            }
+        }
+        verdict = "Delay " + listed(delays) + ", so that every speaker is heard together.\n";
+    }
+    verdict += drift_line(measured);
+    if (!not_heard.empty()) {
+        verdict += "Not heard: " + listed(not_heard) + ". " +
+                   (not_heard.size() == 1 ? "Its row says" : "Their rows say") +
+                   " what to check; then measure again.\n";
+    } else if (!without_figure.empty()) {
+        verdict += "No figure for " + listed(without_figure) + ": " +
+                   (without_figure.size() == 1 ? "its row says" : "their rows say") + " why.\n";
+    }
+    return verdict;
+}
+
+} // namespace diagnostics
