@@ -2,7 +2,6 @@
 //   fixture_helper print HEX     writes the bytes spelt by HEX to standard output
 //   fixture_helper hang PIDFILE  writes its process ID to PIDFILE, then never ends
 //   fixture_helper flood PIDFILE writes its process ID to PIDFILE, then output until it is ended
-//   fixture_helper alive PID     exit status 0 where process PID still runs, 1 where not
 //   fixture_helper load DLL      loads DLL by its bare name, as careless programs do
 //   fixture_helper click EXE     starts EXE, clicks the button of its window once the window
 //                                shows, prints the status line the run ends with, closes the
@@ -224,17 +223,6 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "hang") == 0) {
         write_pid(argv[2]);
         Sleep(INFINITE);
-    }
-    if (argc == 3 && std::strcmp(argv[1], "alive") == 0) {
-        // Exit status 0 where the process runs, 1 where it has ended or never was.
-        const HANDLE process =
-            OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
-        if (process == nullptr) {
-            return 1;
-        }
-        const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-        CloseHandle(process);
-        return running ? 0 : 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "load") == 0) {
         return LoadLibraryA(argv[2]) != nullptr ? 0 : 1;

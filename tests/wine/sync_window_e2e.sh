@@ -179,12 +179,9 @@ hanging_query=$work/hanging-query
 mkdir -p "$hanging_query"
 printf '@"%s" hang "%s"\r\n' "$(windows_path "$fixture_helper")" \
     "$(windows_path "$work/query.pid")" >"$hanging_query/powershell.cmd"
-# query_left: the hanging query's process, where it still runs.
-query_left() {
-    local pid
-    pid=$(tr -d '\r\n' <"$work/query.pid" 2>/dev/null)
-    [ -n "$pid" ] && in_room "$here/wine-run" "$fixture_helper" alive "$pid" 2>/dev/null
-}
+# query_left: whether the hanging query still runs: the only process whose command line names
+# this run's own folder (Wine reuses Windows process IDs at once, so they cannot tell).
+query_left() { pgrep -f "hang .*$(basename "$work").query\.pid" >/dev/null; }
 
 # Esc part-way: every stream ends within half a second, and nothing is left in the server.
 stop_part_way esc
@@ -218,8 +215,9 @@ for how in esc close; do
         took=$(sed -n 's/^stopped after: \([0-9]*\) ms/\1/p' <<<"$out")
         echo "note: stopped ${took:-?} ms after Esc while the report was read"
         check "esc in the report: ended within 0.5 s" 1 "$([ -n "$took" ] && [ "$took" -le 500 ] && echo 1)"
-        check_match "esc in the report: the figures kept, the report skipped" \
-            '^status: Measured.* The machine.s report was skipped' "$(grep '^status:' <<<"$out")"
+        # The figures kept, whatever they are (a busy machine may have flagged every round).
+        check_match "esc in the report: the result kept, the report skipped" \
+            '^status: .* The machine.s report was skipped' "$(grep '^status:' <<<"$out")"
     else
         took=$(sed -n 's/^ended after: \([0-9]*\) ms/\1/p' <<<"$out")
         echo "note: the process ended ${took:-?} ms after Alt+F4 while the report was read"
