@@ -344,7 +344,20 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     double longest_turning = 0;
     const Clock::time_point pressed = Clock::now();
     std::string focus_while_measuring = "never seen";
+    int progress_before = 0;
+    std::string progress_back = "none";
     while (true) {
+        // The bar's text, "Measuring: 40 %": it must never go back.
+        const std::wstring bar = text_of(program.item(IDC_SYNC_PROGRESS));
+        const std::size_t digits = bar.find_first_of(L"0123456789");
+        if (digits != std::wstring::npos) {
+            const int percent = std::stoi(bar.substr(digits));
+            if (percent < progress_before && progress_back == "none") {
+                progress_back =
+                    std::to_string(progress_before) + " % to " + std::to_string(percent) + " %";
+            }
+            progress_before = std::max(progress_before, percent);
+        }
         const bool was_measuring = text_of(program.item(IDC_SYNC_MEASURE)) == L"STOP";
         if (was_measuring && focus_while_measuring == "never seen") {
             const HWND focus = focused_in(program);
@@ -373,6 +386,7 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     std::printf("focus while measuring: %s (the button is %d)\n", focus_while_measuring.c_str(),
                 IDC_SYNC_MEASURE);
+    std::printf("progress went back: %s\n", progress_back.c_str());
     std::printf("longest answer: %.0f ms\n", longest);
     std::printf("longest answer otherwise: %.0f ms\n", longest_turning);
     std::printf("timeline: %s\n", program.text(IDC_SYNC_TIMELINE).c_str());

@@ -85,7 +85,8 @@ check_window_room() {
 }
 
 heard_room=("Desk Speakers@20" "Kitchen@95/drift=-300" "Bluetooth Speaker@1420/drift=150")
-"$here/room.sh" start "$room" "${heard_room[@]}"
+# Garden is an output that reaches no microphone: it is played again on its own.
+"$here/room.sh" start "$room" "${heard_room[@]}" "Garden@none"
 in_room pactl load-module module-remap-source source_name=stereomix master=room.monitor \
     "source_properties=\"device.description='Stereo Mix'\"" >/dev/null
 
@@ -147,6 +148,16 @@ check "measured: the window turns to its result within 200 ms" 1 \
 check "measured: the window closes and the program ends" 1 \
     "$(grep -c '^exit status: 0' <<<"$out")"
 
+# An output that nothing hears is played again on its own: the progress bar goes on forward
+# (it went back to 61 % as the rounds were played again), and the verdict under the table names
+# it.
+drive measure "$(windows_path "$sync_exe")" "Desk Speakers,Garden"
+check "not heard: driver's status" 0 "$status"
+check "not heard: the progress bar never went back" "progress went back: none" \
+    "$(line "progress went back")"
+check_match "not heard: the verdict names it" 'Not heard: "Garden"\. Its row says what to check' \
+    "$out"
+
 # The keyboard alone: Enter measures, Tab reaches Copy, Space copies the table.
 measure --keyboard
 check "keyboard: driver's status" 0 "$status"
@@ -155,6 +166,8 @@ check "keyboard: the room's speakers chosen" "$room_sorted" "$(speakers_chosen)"
 check "keyboard: the focus moved to STOP as it started (not left on a disabled check box)" \
     "focus while measuring: $(grep -o 'the button is [0-9]*' <<<"$out" | grep -o '[0-9]*') (enabled)" \
     "$(line "focus while measuring" | sed 's/ (the button is [0-9]*)$//')"
+check "keyboard: the progress bar never went back" "progress went back: none" \
+    "$(line "progress went back")"
 check_match "keyboard: Tab reaches Copy" 'copy focused: yes' "$out"
 check_match "keyboard: Space on Copy puts the table on the clipboard" \
     'clipboard holds the table: yes' "$out"

@@ -1,6 +1,7 @@
 #include "speaker_sync_window.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "clipboard.h"
 #include "fonts.h"
 #include "line_ends.h"
+#include "measurement_progress.h"
 #include "progress_bar.h"
 #include "report_json.h"
 #include "sync_outcome.h"
@@ -699,6 +701,7 @@ void TalvorSpeakerSync::start_measuring() {
     SetFocus(measure_button_);
     enable_choices(false);
     SetWindowTextW(measure_button_, stop_label);
+    progress_shown_ = MeasurementProgress();
     set_progress(progress_, 0);
     set_status("Starting the measurement\u2026", false);
     worker_->start(std::move(speakers), *microphone);
@@ -724,15 +727,14 @@ void TalvorSpeakerSync::on_progress() {
         return;
     }
     const diagnostics::SyncProgress progress = worker_->progress();
-    if (progress.analysing) {
-        set_progress(progress_, 1);
-        if (!analysing_) {
-            analysing_ = true;
-            set_status("Analysing what the microphone heard\u2026", true);
-        }
-    } else if (progress.total_seconds > 0) {
-        // Playing is most of the time; the analysis that follows takes a moment.
-        set_progress(progress_, 0.95 * progress.played_seconds / progress.total_seconds);
+    set_progress(progress_, progress_shown_.update(progress));
+    if (progress.analysing && !analysing_) {
+        analysing_ = true;
+        set_status("Analysing what the microphone heard\u2026", true);
+    } else if (!progress.analysing && analysing_) {
+        // Rounds played again, for the speakers that need them.
+        analysing_ = false;
+        set_status(playing_again_status, true);
     }
 }
 
@@ -745,14 +747,19 @@ void TalvorSpeakerSync::on_finished() {
     EnableWindow(measure_button_, TRUE);
     if (result.measurement) {
         const bool report_skipped = result.report_skipped;
+        set_progress(progress_, 1);
+        GetLocalTime(&result_time_);
         result_ = std::move(result);
         show_result(*result_->measurement);
         if (report_skipped) {
             set_status(result_status(*result_->measurement) + " " + report_skipped_note, true);
         }
     } else {
+        // Nothing of an earlier measurement stays on show as if it were this one's: Copy and
+        // Save… go with it.
+        result_.reset();
         set_progress(progress_, 0);
-        show_page(page_);
+        show_page(Page::setup);
         set_status(result.stopped
                        ? "Stopped before it finished, so there are no figures; nothing is left "
                          "playing. Measure again when you are ready."
@@ -814,8 +821,13 @@ void TalvorSpeakerSync::save_json() {
         return;
     }
     std::wstring path(32768, L'\0');
-    const std::wstring_view default_name = L"speaker-sync.json";
-    std::copy(default_name.begin(), default_name.end(), path.begin());
+    // Named by when it was measured, so that a second measurement saved does not take the
+    // first one's name.
+    wchar_t default_name[64];
+    const SYSTEMTIME& at = result_time_;
+    swprintf(default_name, std::size(default_name), L"speaker-sync-%04u-%02u-%02u-%02u%02u.json",
+             at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute);
+    std::copy_n(default_name, std::wcslen(default_name), path.begin());
     OPENFILENAMEW request{};
     request.lStructSize = sizeof request;
     request.hwndOwner = window_;

@@ -14,6 +14,7 @@
 #include "measurement/endpoint_watch.h"
 #include "measurement/sync_measurement.h"
 #include "device_lister.h"
+#include "measurement_progress.h"
 #include "measurement_worker.h"
 #include "sync_layout.h"
 #include "sync_resource_ids.h"
@@ -144,6 +145,8 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::unique_ptr<MeasurementWorker> worker_;
     bool measuring_ = false;
     bool analysing_ = false;
+    MeasurementProgress progress_shown_; // where the bar is, which only moves forward
+    SYSTEMTIME result_time_{};           // when the result shown came, in local time
     std::size_t measured_speakers_ = 0;
     std::optional<MeasurementResult> result_;
     std::wstring table_text_;

@@ -10,6 +10,11 @@
 
 inline constexpr const char* sync_ready_status = "Ready to measure";
 
+// While rounds are played again for the speakers that need them (drowned out by the others, or
+// disturbed).
+inline constexpr const char* playing_again_status =
+    "Playing test sounds again for the speakers that need them. Keep the room quiet.";
+
 // While the machine's report for Save… is read, after the figures are made, and where Stop
 // skipped it.
 inline constexpr const char* reporting_status =
