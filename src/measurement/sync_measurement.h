@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -85,6 +86,8 @@ struct SpeakerMeasurement {
 };
 
 struct SyncMeasurement {
+    // When its first sound played: UTC, ISO 8601 to the second ("2026-12-18T07:45:12Z").
+    std::string measured_at;
     AudioEndpointName microphone;
     // The microphone's volume in Windows, where it could be read.
     std::optional<DeviceVolume> microphone_volume;
@@ -154,6 +157,9 @@ std::string drift_summary(const SyncMeasurement& measurement);
 // analysis and opening the streams, 8-10 s for 1 to 12 speakers where nothing is played again
 // (bench/sync.sh measures it).
 inline constexpr int stated_measurement_seconds = 10;
+
+// A moment as UTC in ISO 8601, to the second: "2026-12-18T07:45:12Z".
+std::string utc_timestamp(std::chrono::system_clock::time_point at);
 
 // What is said before the first sound.
 std::string sync_announcement(std::size_t speakers, const std::string& microphone);

@@ -585,6 +585,20 @@ std::optional<double> level_dbfs(std::span<const float> samples) {
     return 10.0 * std::log10(sum / static_cast<double>(samples.size()));
 }
 
+std::string utc_timestamp(std::chrono::system_clock::time_point at) {
+    using namespace std::chrono;
+    const sys_days day = floor<days>(at);
+    const year_month_day date(day);
+    const hh_mm_ss time(floor<seconds>(at - day));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
 std::string sync_announcement(std::size_t speakers, const std::string& microphone) {
     return "Playing short test sounds on " + std::to_string(speakers) +
            (speakers == 1 ? " speaker" : " speakers at once") + " for about " +

@@ -1,6 +1,7 @@
 #include "measurement/sync_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <span>
@@ -184,6 +185,7 @@ class SyncRun {
         if (callbacks_.announce) {
             callbacks_.announce();
         }
+        measurement.measured_at = utc_timestamp(std::chrono::system_clock::now());
         const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds, true);
         total_seconds_ = schedule_seconds(schedule);
         std::size_t quiet = 0;

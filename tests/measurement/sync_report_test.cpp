@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -604,13 +605,40 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
 }
 
 // A measurement that was stopped or whose microphone failed still gives one JSON object, saying
-// why it has no sync figures.
+// why it has no sync figures, and its status says that the run did not do what it was asked,
+// however the machine's report went.
 TEST(SyncJson, NoMeasurementSaysWhy) {
     const SyncOutcome stopped{std::nullopt, "The measurement was stopped; no test sound plays."};
     for (const json& object : {json::parse(complete_json(DiagnosticOutcome{}, nullptr, &stopped)),
                                json::parse(failed_json("x", nullptr, &stopped))}) {
+        EXPECT_EQ(object["status"], "failed") << object.dump();
         EXPECT_TRUE(object["sync"].is_null()) << object.dump();
         EXPECT_EQ(object["sync_error"], stopped.error) << object.dump();
+    }
+}
+
+// When it was measured, for a support desk that reads a saved file days later.
+TEST(SyncJson, SaysWhenItWasMeasured) {
+    SyncMeasurement m = measured({heard("Desk", 20.0)});
+    m.measured_at = "2026-12-18T07:45:12Z";
+    const SyncOutcome sync{m, ""};
+    const json object = json::parse(complete_json(DiagnosticOutcome{}, nullptr, &sync));
+    EXPECT_EQ(object["sync"]["measured_at"], "2026-12-18T07:45:12Z");
+    EXPECT_EQ(object["status"], "complete");
+    EXPECT_FALSE(object["version"].get<std::string>().empty());
+
+    using namespace std::chrono;
+    const struct {
+        sys_seconds at;
+        const char* text;
+    } moments[] = {
+        {sys_days{1970y / January / 1}, "1970-01-01T00:00:00Z"},
+        {sys_days{2024y / February / 29} + 23h + 59min + 59s, "2024-02-29T23:59:59Z"},
+        {sys_days{2026y / December / 18} + 7h + 45min + 12s, "2026-12-18T07:45:12Z"},
+    };
+    for (const auto& moment : moments) {
+        EXPECT_EQ(utc_timestamp(moment.at), moment.text);
+        EXPECT_EQ(utc_timestamp(moment.at + 999ms), moment.text) << "to the second, not rounded";
     }
 }
 

@@ -124,6 +124,10 @@ TEST(ReportArguments, EachUsageErrorNamesTheArgument) {
         std::string_view problem;
     } cases[] = {
         {{"--bogus"}, "unknown argument \"--bogus\"."},
+        {{"--measure-snyc"}, "unknown argument \"--measure-snyc\". Did you mean --measure-sync?"},
+        {{"--jsn"}, "unknown argument \"--jsn\". Did you mean --json?"},
+        {{"--Devices"}, "unknown argument \"--Devices\". Did you mean --devices?"},
+        {{"measure-sync"}, "unknown argument \"measure-sync\"."},
         {{"--json", "report.txt"}, "unknown argument \"report.txt\"."},
         {{"\x1B[31m"}, "unknown argument \"\\x1B[31m\"."},
         {{"--json", "--json"}, "--json is given twice."},

@@ -45,8 +45,10 @@ TEST(ReportJson, CompleteRunCarriesEveryValueUnderItsName) {
 
 TEST(ReportJson, FailedRunCarriesTheDescriptionAlone) {
     const json object = json::parse(failed_json("No default output device was found: x"));
-    EXPECT_EQ(object,
-              (json{{"status", "failed"}, {"error", "No default output device was found: x"}}));
+    EXPECT_EQ(object, (json{{"status", "failed"},
+                            {"version", object["version"]},
+                            {"error", "No default output device was found: x"}}));
+    EXPECT_TRUE(object["version"].is_string());
 }
 
 TEST(ReportJson, DevicesKeepTheirRowsWithNullForWhatCouldNotBeRead) {

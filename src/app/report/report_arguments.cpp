@@ -1,5 +1,6 @@
 #include "report_arguments.h"
 
+#include "diagnostics/name_matching.h"
 #include "measurement/sync_measurement.h"
 
 namespace {
@@ -119,7 +120,20 @@ ReportRequest parse_report_arguments(std::span<const std::string_view> arguments
                            : argument == "--measure-sync" ? &request.measure_sync
                                                           : nullptr;
         if (flag == nullptr) {
-            return usage_error("unknown argument " + diagnostics::quoted_name(argument) + ".");
+            // A slip in an option's name gets the option it was most likely meant to be.
+            static const std::vector<std::string> options = {
+                "--devices",    "--json",    "--measure-sync", "--speakers",
+                "--microphone", "--version", "--help"};
+            std::string suggestion;
+            if (argument.starts_with("-")) {
+                if (const std::vector<std::string> near =
+                        diagnostics::nearest_names(argument, options, 1);
+                    !near.empty()) {
+                    suggestion = " Did you mean " + near.front() + "?";
+                }
+            }
+            return usage_error("unknown argument " + diagnostics::quoted_name(argument) + "." +
+                               suggestion);
         }
         if (*flag) {
             return usage_error(std::string(argument) + " is given twice.");

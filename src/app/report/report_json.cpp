@@ -65,6 +65,8 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         verdict.pop_back();
     }
     object["verdict"] = verdict;
+    object["measured_at"] =
+        sync.measured_at.empty() ? ordered_json(nullptr) : ordered_json(sync.measured_at);
     object["microphone"] = endpoint_json(sync.microphone);
     object["speakers"] = ordered_json::array();
     for (const diagnostics::SpeakerMeasurement& speaker : sync.speakers) {
@@ -108,6 +110,8 @@ std::string dump(ordered_json object, const DeviceListing* listing, const SyncOu
     if (sync != nullptr && sync->measurement) {
         object["sync"] = sync_json(*sync->measurement);
     } else if (sync != nullptr) {
+        // Asked for and not made: the run did not do what it was asked, whatever the report.
+        object["status"] = "failed";
         object["sync"] = nullptr;
         object["sync_error"] = sync->error;
     }
@@ -120,6 +124,7 @@ std::string complete_json(const diagnostics::DiagnosticOutcome& outcome,
                           const DeviceListing* devices, const SyncOutcome* sync) {
     ordered_json object;
     object["status"] = "complete";
+    object["version"] = TALVOR_VERSION;
     object["os_info"] = outcome.facts.os_info;
     object["cpu_name"] = outcome.facts.cpu_name;
     object["cpu_score"] = outcome.cpu_score;
@@ -137,6 +142,7 @@ std::string failed_json(std::string_view description, const DeviceListing* devic
                         const SyncOutcome* sync) {
     ordered_json object;
     object["status"] = "failed";
+    object["version"] = TALVOR_VERSION;
     object["error"] = std::string(description);
     return dump(std::move(object), devices, sync);
 }

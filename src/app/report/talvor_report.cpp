@@ -215,6 +215,11 @@ SyncOutcome measure(const SyncSetup& setup) {
     return outcome;
 }
 
+// Above the machine's report where the speakers were measured.
+constexpr const char* forecast_label =
+    "The machine, and its forecast: an estimate from the number of outputs, made without "
+    "listening. The measurement above is what the speakers do.\n\n";
+
 bool every_speaker_heard(const diagnostics::SyncMeasurement& measurement) {
     return std::ranges::all_of(measurement.speakers, &diagnostics::SpeakerMeasurement::heard);
 }
@@ -258,8 +263,17 @@ int run(const ReportRequest& request, StandardOutput& out) {
                           : failed_json(error, listing, sync_outcome));
         return status;
     }
+    // Measured, the speakers come first; the machine's report follows, its forecast named as
+    // one, so that a screen does not give two answers side by side.
+    if (sync != nullptr) {
+        out.write(diagnostics::sync_table(*sync));
+        if (outcome) {
+            out.write("\n");
+        }
+    }
     if (outcome) {
-        out.write(for_terminal(outcome->report + "\n\n" + outcome->tip + "\n"));
+        out.write(for_terminal((sync != nullptr ? std::string(forecast_label) : std::string()) +
+                               outcome->report + "\n\n" + outcome->tip + "\n"));
     } else {
         write_text(STD_ERROR_HANDLE, std::string(diagnostics::error_prefix) +
                                          for_terminal(error, LineFeeds::escape) + "\n");
@@ -273,10 +287,6 @@ int run(const ReportRequest& request, StandardOutput& out) {
                                              for_terminal(devices->error, LineFeeds::escape) +
                                              "\n");
         }
-    }
-    if (sync != nullptr) {
-        out.write("\n");
-        out.write(diagnostics::sync_table(*sync));
     }
     return status;
 }
