@@ -8,9 +8,11 @@
 //       while it measured and otherwise (as it turned to the result), the timeline's description
 //       and the table; with --keyboard it then Tabs to Copy, presses Space and says whether the
 //       clipboard holds the table. Closes the window.
-//   sync_window_driver stop EXE SPEAKERS esc|close|esc-in-report|close-in-report MARKER
-//       starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS and, a second into
-//       the sounds (or once the machine's report is being read), Esc or Alt+F4. Prints how long the
+//   sync_window_driver stop EXE SPEAKERS HOW MARKER
+//       HOW: esc, close, esc-in-report, close-in-report, esc-from-list or esc-from-box.
+//       Starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS (or Enter with the
+//       focus on the microphone's list or the first speaker's check box) and, a second into the
+//       sounds (or once the machine's report is being read), Esc or Alt+F4. Prints how long the
 //       window took to end its measurement (esc) or the process to end (close), writes MARKER and
 //       waits for the caller to delete it (it looks at the sound server meanwhile), then closes the
 //       window.
@@ -470,14 +472,31 @@ int save(const char* exe, const std::string& speakers, const char* path) {
     return close_and_wait(program);
 }
 
-int stop(const char* exe, const std::string& speakers, bool close, bool in_report,
+// Where a stop's measurement is started from: a click on the button, or Enter with the focus on
+// the microphone's list or on a speaker's check box.
+enum class StartFrom { click, list, box };
+
+int stop(const char* exe, const std::string& speakers, bool close, bool in_report, StartFrom from,
          const char* marker) {
     Program program;
     if (!start(exe, program)) {
         return 3;
     }
     choose_speakers(program, speakers, false);
-    click_on(program.item(IDC_SYNC_MEASURE));
+    if (from == StartFrom::click) {
+        click_on(program.item(IDC_SYNC_MEASURE));
+    } else {
+        const HWND target = from == StartFrom::list ? program.item(IDC_SYNC_MIC_LIST)
+                                                    : speaker_boxes(program).front();
+        for (int i = 0; i < 16 && focused_in(program) != target; ++i) {
+            tab_on(program);
+        }
+        if (focused_in(program) != target) {
+            std::printf("Tab never reached control %d\n", GetDlgCtrlID(target));
+            return 3;
+        }
+        press_key(VK_RETURN);
+    }
     if (!wait_for_status(program, "Playing", 20)) {
         std::printf("no sound played: %s\n", program.text(IDC_SYNC_STATUS).c_str());
         return 3;
@@ -586,7 +605,10 @@ int main(int argc, char** argv) {
     }
     if (argc == 6 && std::strcmp(argv[1], "stop") == 0) {
         const std::string how = argv[4];
-        return stop(argv[2], argv[3], how.rfind("close", 0) == 0, how.ends_with("-in-report"),
+        const StartFrom from = how.ends_with("-from-list")  ? StartFrom::list
+                               : how.ends_with("-from-box") ? StartFrom::box
+                                                            : StartFrom::click;
+        return stop(argv[2], argv[3], how.rfind("close", 0) == 0, how.ends_with("-in-report"), from,
                     argv[5]);
     }
     if (argc == 5 && std::strcmp(argv[1], "save") == 0) {

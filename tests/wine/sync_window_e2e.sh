@@ -206,6 +206,19 @@ check_match "stop: the status says so" '^status: Stopped before it finished' \
     "$(grep '^status:' <<<"$out")"
 check "stop: no stream of the program left" "" "$(cat "$work/streams" 2>/dev/null)"
 
+# Started with Enter from the microphone's list or a check box, the first measurement of a
+# window stops with Esc as well: the focus has moved to STOP (left on the list, Esc did not stop
+# it, and the sounds went on).
+for from in list box; do
+    stop_part_way "esc-from-$from"
+    check "stop from the $from: driver's status" 0 "$status"
+    took=$(sed -n 's/^stopped after: \([0-9]*\) ms/\1/p' <<<"$out")
+    check "stop from the $from: ended within 0.5 s of Esc" 1 \
+        "$([ -n "$took" ] && [ "$took" -le 500 ] && echo 1)"
+    check "stop from the $from: no stream of the program left" "" \
+        "$(cat "$work/streams" 2>/dev/null)"
+done
+
 # Alt+F4 part-way: the process ends, nothing left playing or recording.
 stop_part_way close
 check "close: driver's status" 0 "$status"
