@@ -39,6 +39,26 @@ double holds_at_least_s(double ppm_apart) {
     return ten_ms_apart_seconds(ppm_apart + drift_uncertainty_ppm);
 }
 
+// The slowest and the fastest of some speakers' clocks, in ppm.
+struct ClockRange {
+    double slowest = INFINITY;
+    double fastest = -INFINITY;
+    double apart() const { return fastest - slowest; }
+};
+
+// The range of the clocks but one speaker's.
+ClockRange clocks_without(const std::vector<const SpeakerMeasurement*>& clocks,
+                          const SpeakerMeasurement* left_out) {
+    ClockRange range;
+    for (const SpeakerMeasurement* speaker : clocks) {
+        if (speaker != left_out) {
+            range.slowest = std::min(range.slowest, *speaker->drift_ppm);
+            range.fastest = std::max(range.fastest, *speaker->drift_ppm);
+        }
+    }
+    return range;
+}
+
 // The line on the clocks, where a delay set once holds less than delays_hold_at_least_s: which
 // speaker drifts away from the others, and how long the others hold without it. Empty where the
 // delays hold, or the clocks are not known well enough to tell.
@@ -52,9 +72,7 @@ std::string drift_line(const std::vector<const SpeakerMeasurement*>& measured) {
     if (clocks.size() < 2) {
         return {};
     }
-    const auto [slowest, fastest] = std::ranges::minmax_element(
-        clocks, {}, [](const SpeakerMeasurement* speaker) { return *speaker->drift_ppm; });
-    const double apart = *(*fastest)->drift_ppm - *(*slowest)->drift_ppm;
+    const double apart = clocks_without(clocks, nullptr).apart();
     if (apart <= drift_uncertainty_ppm || holds_at_least_s(apart) >= delays_hold_at_least_s) {
         return {};
     }
@@ -72,31 +90,17 @@ std::string drift_line(const std::vector<const SpeakerMeasurement*>& measured) {
     }
     // The one whose leaving lets the others hold longest.
     const SpeakerMeasurement* away = nullptr;
-    double others_apart = 0;
+    ClockRange others;
     for (const SpeakerMeasurement* candidate : clocks) {
-        double low = INFINITY;
-        double high = -INFINITY;
-        for (const SpeakerMeasurement* other : clocks) {
-            if (other != candidate) {
-                low = std::min(low, *other->drift_ppm);
-                high = std::max(high, *other->drift_ppm);
-            }
-        }
-        if (away == nullptr || high - low < others_apart) {
+        const ClockRange without = clocks_without(clocks, candidate);
+        if (away == nullptr || without.apart() < others.apart()) {
             away = candidate;
-            others_apart = high - low;
+            others = without;
         }
     }
+    const double others_apart = others.apart();
     // Its drift against the middle of the others'.
-    double low = INFINITY;
-    double high = -INFINITY;
-    for (const SpeakerMeasurement* other : clocks) {
-        if (other != away) {
-            low = std::min(low, *other->drift_ppm);
-            high = std::max(high, *other->drift_ppm);
-        }
-    }
-    const double against_others = *away->drift_ppm - (low + high) / 2;
+    const double against_others = *away->drift_ppm - (others.slowest + others.fastest) / 2;
     char rate[32];
     std::snprintf(rate, sizeof rate, "%.0f", std::abs(against_others));
     return "Delays alone cannot keep these speakers together: the clock of " +
