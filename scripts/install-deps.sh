@@ -36,6 +36,19 @@ if [ "${#missing[@]}" -gt 0 ]; then
         "${missing[@]}"
 fi
 
+# Signing reads the password from osslsigncode's standard input, which Debian 12's own 2.5 cannot
+# ("-readpass -" came later); its backports have 2.9.
+if ! osslsigncode --help 2>&1 | grep -qF 'use "-" with readpass'; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    if ! grep -rqs -- "$codename-backports" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: %s-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$codename" | as_root tee /etc/apt/sources.list.d/talvor-backports.sources >/dev/null
+        as_root apt-get -qq update
+    fi
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        -t "$codename-backports" osslsigncode
+fi
+
 # Google Benchmark has to be cross-built too, so it comes from Debian's source package.
 benchmark_dir=/usr/local/src/google-benchmark
 if [ "${1:-}" = "--benchmark" ] && [ ! -f "$benchmark_dir/CMakeLists.txt" ]; then

@@ -62,7 +62,7 @@ fi
 
 # osslsigncode reads the password from its standard input only where it says so in its help.
 osslsigncode --help 2>&1 | grep -qF 'use "-" with readpass' ||
-    fail "this osslsigncode ($(osslsigncode --version 2>&1 | head -n 1)) cannot read a password from its standard input; install 2.5 or later"
+    fail "this osslsigncode ($(osslsigncode --version 2>&1 | head -n 1)) cannot read a password from its standard input; install a newer one (2.9 can: Debian 12 has it in bookworm-backports, which scripts/install-deps.sh installs)"
 
 key=()
 if [ -n "${TALVOR_SIGN_PKCS11_MODULE:-}" ]; then
