@@ -24,12 +24,10 @@ export WINEDEBUG=-all
 in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER=$(pulse_server "$room") "$@"; }
 # drive ARGUMENT...: the driver in the room; leaves out and status.
 drive() {
-    echo "DRIVE $*" >>/tmp/drive-debug.log
     in_room env WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$driver_exe" "$@" \
         >"$work/out" 2>"$work/err"
     status=$?
     out=$(tr -d '\r' <"$work/out")
-    grep DEBUG "$work/err" >>/tmp/drive-debug.log
 }
 # The program's streams in the sound server: Wine's clients are named after the program.
 program_streams() {
