@@ -118,7 +118,8 @@ struct Timeline : win32::BaseWindow<Timeline> {
                       align | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
         }
         // Over the names, what the markers mean.
-        const std::wstring legend = L"filled: now, hollow: in 10 min";
+        const std::wstring legend = L"filled: now, hollow: in " +
+                                    std::to_wstring(static_cast<int>(later_minutes)) + L" min";
         RECT legend_box{0, 0, names_width, plot_top - look.marker_radius};
         DrawTextW(dc, legend.c_str(), static_cast<int>(legend.size()), &legend_box,
                   DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
