@@ -495,7 +495,24 @@ int stop(const char* exe, const std::string& speakers, bool close, bool in_repor
             std::printf("Tab never reached control %d\n", GetDlgCtrlID(target));
             return 3;
         }
-        press_key(VK_RETURN);
+        // A key lost on its way (the window busy with a device list) is pressed again, as a
+        // person would; a measurement that Enter never starts fails the case.
+        const auto started = [&] {
+            return text_of(program.item(IDC_SYNC_MEASURE)) == L"STOP";
+        };
+        int presses = 1;
+        while (!press_until(VK_RETURN, started) && presses < 3) {
+            ++presses;
+        }
+        if (!started()) {
+            std::printf("Enter on control %d did not start the measurement (the focus on %d): %s\n",
+                        GetDlgCtrlID(target), GetDlgCtrlID(focused_in(program)),
+                        program.text(IDC_SYNC_STATUS).c_str());
+            return 3;
+        }
+        if (presses > 1) {
+            std::printf("note: Enter was pressed %d times before it started\n", presses);
+        }
     }
     if (!wait_for_status(program, "Playing", 20)) {
         std::printf("no sound played: %s\n", program.text(IDC_SYNC_STATUS).c_str());

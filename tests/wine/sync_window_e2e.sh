@@ -209,6 +209,8 @@ check "stop: no stream of the program left" "" "$(cat "$work/streams" 2>/dev/nul
 # it, and the sounds went on).
 for from in list box; do
     stop_part_way "esc-from-$from"
+    [ "$status" -eq 0 ] || echo "the driver said: $out"
+    grep '^note: ' <<<"$out"
     check "stop from the $from: driver's status" 0 "$status"
     took=$(sed -n 's/^stopped after: \([0-9]*\) ms/\1/p' <<<"$out")
     check "stop from the $from: ended within 0.5 s of Esc" 1 \
