@@ -1,5 +1,6 @@
 #include "measurement/sync_measurement.h"
 #include "measurement/sync_verdict.h"
+#include "measurement/sync_words.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +15,29 @@
 
 namespace diagnostics {
 
-namespace {
-
 std::string milliseconds(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", value);
     return buffer;
 }
+
+std::string duration(double seconds) {
+    if (seconds >= 3600) {
+        return "over an hour";
+    }
+    return seconds < 60 ? std::to_string(static_cast<long>(seconds)) + " s"
+                        : std::to_string(static_cast<long>(seconds / 60)) + " min";
+}
+
+std::string listed_names(const std::vector<std::string>& names) {
+    std::string listed;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        listed += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    }
+    return listed;
+}
+
+namespace {
 
 std::string confidence(double value) {
     char buffer[32];
@@ -64,15 +81,6 @@ std::string not_heard_reason(const SpeakerMeasurement& speaker) {
         }
     }
     return not_heard + "check that it is on, unmuted and turned up";
-}
-
-// A time to the whole second under a minute, to the whole minute under an hour.
-std::string duration(double seconds) {
-    if (seconds >= 3600) {
-        return "over an hour";
-    }
-    return seconds < 60 ? std::to_string(static_cast<long>(seconds)) + " s"
-                        : std::to_string(static_cast<long>(seconds / 60)) + " min";
 }
 
 // From one time to a later one: "21 to 22 s", "50 s to 1 min", "3 min to over an hour".
@@ -257,10 +265,7 @@ std::string hands_free_left_out(const std::vector<AudioEndpointName>& outputs) {
     if (names.empty()) {
         return {};
     }
-    std::string listed;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        listed += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    }
+    const std::string listed = listed_names(names);
     if (names.size() == 1) {
         return "Left out " + listed +
                ": a Bluetooth headset's hands-free output, which would switch the headset to a "

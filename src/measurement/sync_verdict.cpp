@@ -5,33 +5,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "measurement/sync_words.h"
+
 namespace diagnostics {
 
 namespace {
-
-// A time as the verdict says it: "40 s", "12 min", "over an hour".
-std::string how_long(double seconds) {
-    if (seconds >= 3600) {
-        return "over an hour";
-    }
-    return seconds < 60 ? std::to_string(static_cast<long>(seconds)) + " s"
-                        : std::to_string(static_cast<long>(seconds / 60)) + " min";
-}
-
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
-    }
-    return text;
-}
-
-std::string one_decimal(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
 
 // The soonest that clocks this many ppm apart, each figure off by up to drift_uncertainty_ppm,
 // take two speakers 10 ms apart.
@@ -77,7 +55,7 @@ std::string drift_line(const std::vector<const SpeakerMeasurement*>& measured) {
         return {};
     }
     const std::string holds =
-        ", so a delay set now holds only about " + how_long(holds_at_least_s(apart)) + ".";
+        ", so a delay set now holds only about " + duration(holds_at_least_s(apart)) + ".";
     const std::string remedy = " To keep every speaker together, play through software that "
                                "resamples each speaker to one clock.\n";
     if (clocks.size() == 2) {
@@ -107,7 +85,7 @@ std::string drift_line(const std::vector<const SpeakerMeasurement*>& measured) {
            quoted_name(away->speaker.name) + " runs " + rate + " ppm " +
            (against_others > 0 ? "fast" : "slow") + " against the others'" + holds +
            " Without it, the others stay within 10 ms for at least " +
-           how_long(holds_at_least_s(others_apart)) + "." + remedy;
+           duration(holds_at_least_s(others_apart)) + "." + remedy;
 }
 
 } // namespace
@@ -138,10 +116,7 @@ std::string sync_verdict(const SyncMeasurement& measurement) {
             std::ranges::any_of(measurement.speakers, [](const SpeakerMeasurement& speaker) {
                 return speaker_status(speaker) == SpeakerStatus::disturbed;
             });
-        return disturbed ? "The PC held the sounds up or lost part of the recording, so no "
-                           "speaker has a figure. Close other programs (games, video calls, "
-                           "downloads) and measure again.\n"
-                         : "No speaker could be measured: each row says why.\n";
+        return std::string(disturbed ? sounds_held_up_hint : nobody_measured_hint) + "\n";
     }
     std::string verdict;
     if (measured.size() == 1) {
@@ -149,7 +124,7 @@ std::string sync_verdict(const SyncMeasurement& measurement) {
                   " was measured: there is no other speaker to set it against.\n";
     } else if (measurement.spread_ms && *measurement.spread_ms <= audible_apart_ms) {
         verdict = "In sync: the speakers measured are heard within " +
-                  one_decimal(*measurement.spread_ms) +
+                  milliseconds(*measurement.spread_ms) +
                   " ms of each other, closer than an echo. No delay to set.\n";
     } else {
         std::vector<std::string> delays;
@@ -159,15 +134,15 @@ std::string sync_verdict(const SyncMeasurement& measurement) {
                                  std::to_string(std::lround(*speaker->add_ms)) + " ms");
             }
         }
-        verdict = "Delay " + listed(delays) + ", so that every speaker is heard together.\n";
+        verdict = "Delay " + listed_names(delays) + ", so that every speaker is heard together.\n";
     }
     verdict += drift_line(measured);
     if (!not_heard.empty()) {
-        verdict += "Not heard: " + listed(not_heard) + ". " +
+        verdict += "Not heard: " + listed_names(not_heard) + ". " +
                    (not_heard.size() == 1 ? "Its row says" : "Their rows say") +
                    " what to check; then measure again.\n";
     } else if (!without_figure.empty()) {
-        verdict += "No figure for " + listed(without_figure) + ": " +
+        verdict += "No figure for " + listed_names(without_figure) + ": " +
                    (without_figure.size() == 1 ? "its row says" : "their rows say") + " why.\n";
     }
     return verdict;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "measurement/sync_words.h"
+
 namespace {
 
 std::string speakers_word(std::size_t count) {
@@ -34,12 +36,11 @@ std::string result_status(const diagnostics::SyncMeasurement& measurement) {
         return diagnostics::speaker_status(speaker) == diagnostics::SpeakerStatus::disturbed;
     });
     if (heard == 0 && disturbed > 0) {
-        return "The PC held the sounds up or lost part of the recording, so no speaker has a "
-               "figure. Close other programs (games, video calls, downloads) and measure again.";
+        return diagnostics::sounds_held_up_hint;
     }
     if (heard == 0) {
         const std::string hint = diagnostics::sync_hint(measurement);
-        return hint.empty() ? "No speaker could be measured: each row says why." : hint;
+        return hint.empty() ? diagnostics::nobody_measured_hint : hint;
     }
     if (heard == total) {
         return total == 1 ? "Measured: the speaker was heard."
