@@ -17,9 +17,9 @@
 //       waits for the caller to delete it (it looks at the sound server meanwhile), then closes the
 //       window.
 //   sync_window_driver refused EXE
-//       starts EXE, Tabs to the microphone and moves down the list until one is refused; prints
-//       the note under it and whether the button may measure; then up again; and whether the
-//       window lies within its monitor's work area.
+//       starts EXE, Tabs to the microphone and moves down the list, or else up it, until one is
+//       refused; prints the note under it and whether the button may measure; then back to the
+//       first; and whether the window lies within its monitor's work area.
 //   sync_window_driver show EXE SPEAKERS MARKER
 //       measures as `measure` does (EXE may be "PATH|ARGUMENTS"), moves the pointer off the window,
 //       writes the status line to MARKER and waits for the caller to delete it (it takes a
@@ -561,9 +561,15 @@ int list_selection(HWND list) {
 
 // An arrow key in a drop-down, waiting until its selection has moved: it tells its parent of
 // the new choice while it takes the key, so the parent has answered by then too. False at either
-// end of the list.
+// end of the list, where the key would move nothing.
 bool move_in_list(HWND list, WORD key) {
     const int before = list_selection(list);
+    DWORD_PTR count = 0;
+    SendMessageTimeoutW(list, CB_GETCOUNT, 0, 0, SMTO_NORMAL, 5000, &count);
+    if (before < 0 || (key == VK_UP && before == 0) ||
+        (key == VK_DOWN && before + 1 >= static_cast<int>(count))) {
+        return false;
+    }
     return press_until(key, [&] { return list_selection(list) != before; });
 }
 
@@ -581,18 +587,31 @@ int refused(const char* exe) {
     }
     const HWND list = program.item(IDC_SYNC_MIC_LIST);
     std::printf("first: %s\n", utf8(text_of(list)).c_str());
-    int downs = 0;
-    for (; downs < 10 && program.text(IDC_SYNC_MIC_NOTE).empty(); ++downs) {
-        if (!move_in_list(list, VK_DOWN)) {
+    // Wine lists the endpoints in an order of its own, so a refused one may lie above the
+    // default as well as below it: down to the end first, then back and up.
+    WORD back = VK_UP;
+    int moves = 0;
+    for (const WORD key : {WORD{VK_DOWN}, WORD{VK_UP}}) {
+        back = key == VK_DOWN ? WORD{VK_UP} : WORD{VK_DOWN};
+        moves = 0;
+        while (moves < 10 && program.text(IDC_SYNC_MIC_NOTE).empty() && move_in_list(list, key)) {
+            ++moves;
+        }
+        if (!program.text(IDC_SYNC_MIC_NOTE).empty()) {
             break;
         }
+        for (int i = 0; i < moves; ++i) {
+            move_in_list(list, back);
+        }
+        moves = 0;
     }
+    std::printf("moved: %d %s\n", moves, back == VK_UP ? "down" : "up");
     std::printf("chosen: %s\n", utf8(text_of(list)).c_str());
     std::printf("note: %s\n", program.text(IDC_SYNC_MIC_NOTE).c_str());
     std::printf("measure enabled: %s\n",
                 IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
-    for (int i = 0; i < downs; ++i) {
-        move_in_list(list, VK_UP);
+    for (int i = 0; i < moves; ++i) {
+        move_in_list(list, back);
     }
     std::printf("back: %s, measure enabled: %s\n", utf8(text_of(list)).c_str(),
                 IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
