@@ -21,6 +21,7 @@
 #include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/endpoint_origin_windows.h"
 #include "diagnostics/probe_error.h"
+#include "measurement/endpoint_names.h"
 #include "measurement/microphone_opening.h"
 #include "measurement/sync_run.h"
 #include "measurement/sync_streams.h"
@@ -635,6 +636,8 @@ SyncEndpoints list_sync_endpoints() {
                               eRender, bluetooth);
     endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"),
                                eCapture, bluetooth);
+    tell_apart(endpoints.outputs);
+    tell_apart(endpoints.captures);
     if (std::optional<Endpoint> microphone = default_endpoint(session.enumerator(), eCapture);
         microphone && microphone->name) {
         endpoints.default_capture = AudioEndpointName{microphone->id, *microphone->name};

@@ -182,9 +182,11 @@ check_room() {
 # Three speakers, one of them 1.4 s late, on three clocks (0, -300 and +150 ppm); one that does
 # not reach the microphone, whose name holds a comma, and one too late to be heard within 3 s.
 # Kitchen named twice is measured once. Kitchen is heard better by way of a wall: its echo 30 ms
-# later is twice as loud, and its direct sound is what counts.
+# later is twice as loud, and its direct sound is what counts. Two outputs share a name, and are
+# not measured.
 heard_room=("Desk Speakers@20" "Kitchen@95/echo=30:2/drift=-300" "Bluetooth Speaker@1420/drift=150")
-"$here/room.sh" start "$room" "${heard_room[@]}" "Garden, Patio@none" "Attic@3500"
+"$here/room.sh" start "$room" "${heard_room[@]}" "Garden, Patio@none" "Attic@3500" "Twin@none" \
+    "Twin@none"
 measure --measure-sync --json \
     --speakers 'Desk Speakers,Kitchen,Bluetooth Speaker,"Garden, Patio",Kitchen,Attic'
 check "a speaker not heard: exit status" 1 "$status"
@@ -216,6 +218,7 @@ check "unknown speaker: exit status" 2 "$status"
 check_match "unknown speaker: the active outputs listed" \
     '^talvor-report: no active output is named "Cellar"\.( Did you mean [^?]+\?)? The active outputs are: .*"Kitchen"' "$err"
 check "unknown speaker: nothing measured" "" "$out"
+check_match "outputs of one name: told apart by a number each" '"Twin \(1\)".*"Twin \(2\)"' "$err"
 measure --measure-sync --speakers "Kitchn"
 check "a misspelt speaker: exit status" 2 "$status"
 check_match "a misspelt speaker: the name it was meant to be" \
