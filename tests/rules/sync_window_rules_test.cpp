@@ -2,6 +2,8 @@
 #include "sync_window_texts.h"
 #include "timeline_model.h"
 
+#include "measurement/sync_verdict.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +34,15 @@ SyncTextMetrics text_at(unsigned dpi) {
     const auto px = [dpi](int pixels) {
         return layout::scale(pixels, dpi);
     };
-    return {px(37), px(36), px(16), px(17), px(15), px(15), px(160), px(100)};
+    return {.header_line = px(37),
+            .status_line = px(36),
+            .caption_line = px(16),
+            .control_line = px(17),
+            .tip_line = px(15),
+            .verdict_line = px(17),
+            .table_line = px(15),
+            .button_text = px(160),
+            .small_button_text = px(100)};
 }
 
 // A 1920 x 1080 screen less a 48-pixel taskbar and the window's caption and borders, at each
@@ -51,45 +61,63 @@ const std::size_t speaker_counts[] = {0, 1, 4, 7, 12, 16};
 TEST(SyncLayout, EveryWidgetInsideTheWindowAndNoneOverlapsOnItsPage) {
     for (const Screen& screen : screens) {
         for (const std::size_t speakers : speaker_counts) {
-            SCOPED_TRACE(testing::Message() << speakers << " speakers at " << screen.dpi << " DPI");
-            const SyncLayout l = layout::lay_out_sync(screen.dpi, text_at(screen.dpi), speakers,
-                                                      screen.max_client_height);
-            const Rect window{0, 0, l.client.width, l.client.height};
-            std::vector<Rect> setup = {
-                l.header,          l.status,          l.progress,         l.microphone_caption,
-                l.microphone_list, l.microphone_note, l.speakers_caption, l.plan,
-                l.measure_button};
-            setup.insert(setup.end(), l.speakers.begin(), l.speakers.end());
-            std::vector<Rect> result = {l.header,      l.status,       l.progress,
-                                        l.timeline,    l.table,        l.copy_button,
-                                        l.save_button, l.setup_button, l.measure_button};
-            for (const std::vector<Rect>* page : {&setup, &result}) {
-                for (std::size_t i = 0; i < page->size(); ++i) {
-                    EXPECT_TRUE(inside((*page)[i], window))
-                        << text((*page)[i]) << " in " << text(window);
-                    for (std::size_t j = i + 1; j < page->size(); ++j) {
-                        EXPECT_FALSE(overlap((*page)[i], (*page)[j]))
-                            << text((*page)[i]) << " and " << text((*page)[j]);
+            for (const int verdict_lines : {0, 1, 5}) {
+                SCOPED_TRACE(testing::Message()
+                             << speakers << " speakers and a verdict of " << verdict_lines
+                             << " lines at " << screen.dpi << " DPI");
+                const SyncLayout l = layout::lay_out_sync(screen.dpi, text_at(screen.dpi), speakers,
+                                                          screen.max_client_height, verdict_lines);
+                const Rect window{0, 0, l.client.width, l.client.height};
+                std::vector<Rect> setup = {
+                    l.header,          l.status,          l.progress,         l.microphone_caption,
+                    l.microphone_list, l.microphone_note, l.speakers_caption, l.plan,
+                    l.measure_button};
+                setup.insert(setup.end(), l.speakers.begin(), l.speakers.end());
+                std::vector<Rect> result = {l.header,      l.status,       l.progress,
+                                            l.timeline,    l.table,        l.copy_button,
+                                            l.save_button, l.setup_button, l.measure_button};
+                // A verdict may give way entirely where the screen is short; then it has no
+                // place.
+                if (l.verdict.height() > 0) {
+                    result.push_back(l.verdict);
+                }
+                EXPECT_LE(l.verdict.height(), verdict_lines * text_at(screen.dpi).verdict_line);
+                for (const std::vector<Rect>* page : {&setup, &result}) {
+                    for (std::size_t i = 0; i < page->size(); ++i) {
+                        EXPECT_TRUE(inside((*page)[i], window))
+                            << text((*page)[i]) << " in " << text(window);
+                        for (std::size_t j = i + 1; j < page->size(); ++j) {
+                            EXPECT_FALSE(overlap((*page)[i], (*page)[j]))
+                                << text((*page)[i]) << " and " << text((*page)[j]);
+                        }
                     }
                 }
+                EXPECT_EQ(l.speakers.size(), speakers);
             }
-            EXPECT_EQ(l.speakers.size(), speakers);
         }
     }
 }
 
 // A laptop's 1080p screen at 200 % holds the window with twelve speakers: the timeline's rows
-// and the table give up height, and the table keeps three lines.
+// and the table give up height, and the table keeps three lines. A verdict of five lines stays
+// whole with four speakers; with twelve it gives up lines once the rows and the table have
+// given all they can.
 TEST(SyncLayout, FitsTheWorkAreaAtEveryScaling) {
     for (const Screen& screen : screens) {
         for (const std::size_t speakers : {std::size_t{4}, std::size_t{12}}) {
             SCOPED_TRACE(testing::Message() << speakers << " speakers at " << screen.dpi << " DPI");
             const SyncTextMetrics text = text_at(screen.dpi);
             const SyncLayout l =
-                layout::lay_out_sync(screen.dpi, text, speakers, screen.max_client_height);
+                layout::lay_out_sync(screen.dpi, text, speakers, screen.max_client_height, 5);
             EXPECT_LE(l.client.height, screen.max_client_height);
             EXPECT_GE(l.timeline_row, text.tip_line);
             EXPECT_GE(l.table.height(), 3 * text.table_line);
+            if (speakers == 4) {
+                EXPECT_EQ(l.verdict.height(), 5 * text.verdict_line);
+            } else if (l.verdict.height() < 5 * text.verdict_line) {
+                EXPECT_EQ(l.timeline_row, text.tip_line + layout::scale(2, screen.dpi))
+                    << "the rows gave all they could first";
+            }
             EXPECT_EQ(l.timeline.height(),
                       l.timeline_axis + l.timeline_row * static_cast<int>(speakers));
         }
@@ -179,6 +207,25 @@ TEST(SyncWindowTexts, ResultStatusCountsTheSpeakersWithFigures) {
               "Measured 2 of 3 speakers; the rows without a figure say why.");
     measurement.speakers = {garden};
     EXPECT_EQ(result_status(measurement), diagnostics::nothing_heard_hint);
+}
+
+// The verdict above the timeline is the console's, and is not said twice where the status line
+// already gives the one reason.
+TEST(SyncWindowTexts, VerdictIsTheConsolesUnlessTheStatusSaysIt) {
+    diagnostics::SpeakerMeasurement garden;
+    garden.speaker.name = "Garden";
+    diagnostics::SyncMeasurement measurement;
+    measurement.speakers = {measured("Desk", 0, 2, 0), measured("Kitchen", 75, 3, 0), garden};
+    measurement.speakers[0].timing.delay_ms = 20;
+    measurement.speakers[1].timing.delay_ms = 95;
+    diagnostics::plan_sync(measurement); // the delays to add, as a run works them out
+    const std::string verdict = window_verdict(measurement);
+    EXPECT_EQ(verdict + "\n", diagnostics::sync_verdict(measurement));
+    EXPECT_NE(verdict.find("Delay \"Desk\" by 75 ms"), std::string::npos) << "got: " << verdict;
+    EXPECT_NE(verdict.find("Not heard: \"Garden\""), std::string::npos) << verdict;
+
+    measurement.speakers = {garden};
+    EXPECT_EQ(window_verdict(measurement), "") << "said by the status line already";
 }
 
 } // namespace

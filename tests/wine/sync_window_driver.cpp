@@ -101,6 +101,13 @@ void click_on(HWND control) {
     test_support::mouse_click_at({(place.left + place.right) / 2, (place.top + place.bottom) / 2});
 }
 
+// A text of several lines on one, its line ends as spaces.
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::erase(text, '\r');
+    return text;
+}
+
 struct Program {
     PROCESS_INFORMATION process{};
     HWND window = nullptr;
@@ -386,6 +393,7 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     }
     std::printf("button: %s\n", utf8(text_of(program.item(IDC_SYNC_MEASURE))).c_str());
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    std::printf("verdict: %s\n", one_line(program.text(IDC_SYNC_VERDICT)).c_str());
     std::printf("focus while measuring: %s (the button is %d)\n", focus_while_measuring.c_str(),
                 IDC_SYNC_MEASURE);
     std::printf("progress went back: %s\n", progress_back.c_str());
@@ -443,6 +451,7 @@ int save(const char* exe, const std::string& speakers, const char* path) {
         return 3;
     }
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    std::printf("verdict: %s\n", one_line(program.text(IDC_SYNC_VERDICT)).c_str());
     click_on(program.item(IDC_SYNC_SAVE));
     // The dialog, owned by the window, once it shows.
     HWND dialog = nullptr;

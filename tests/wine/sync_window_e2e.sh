@@ -147,14 +147,14 @@ check "measured: the window closes and the program ends" 1 \
     "$(grep -c '^exit status: 0' <<<"$out")"
 
 # An output that nothing hears is played again on its own: the progress bar goes on forward
-# (it went back to 61 % as the rounds were played again), and the verdict under the table names
-# it.
+# (it went back to 61 % as the rounds were played again), and the verdict names it, above the
+# timeline as under the table.
 drive measure "$(windows_path "$sync_exe")" "Desk Speakers,Garden"
 check "not heard: driver's status" 0 "$status"
 check "not heard: the progress bar never went back" "progress went back: none" \
     "$(line "progress went back")"
 check_match "not heard: the verdict names it" 'Not heard: "Garden"\. Its row says what to check' \
-    "$out"
+    "$(line verdict)"
 
 # The keyboard alone: Enter measures, Tab reaches Copy, Space copies the table.
 measure --keyboard
@@ -272,6 +272,10 @@ check "save: driver's status" 0 "$status"
 check_match "save: said in the window" '^saved: Saved as ".*saved\.json"\.' "$(line saved)"
 check "save: the JSON of --json, with the room's speakers" "complete 3" \
     "$(jq -r '"\(.status) \(.sync.speakers | length)"' "$work/saved.json" 2>&1)"
+# The window's verdict, above its timeline, is the console's: one text made in one place.
+check "save: the window's verdict is the JSON's" \
+    "verdict: $(jq -r '.sync.verdict | rtrimstr("\n") | gsub("\n"; " ")' "$work/saved.json" 2>&1)" \
+    "$(line verdict)"
 
 # Another measurement holds the speakers: the window says so and is ready again.
 in_room "$here/wine-run" "$fixture_helper" hold-lock denied \

@@ -81,8 +81,22 @@ SyncFonts create_fonts(UINT dpi) {
         create_font(small_button_font, dpi)};
 }
 
+// The lines that `text` takes in `font` within `width` pixels, wrapped at words.
+int wrapped_lines(HDC dc, HFONT font, const std::wstring& text, int width) {
+    if (text.empty() || width <= 0) {
+        return 0;
+    }
+    const HGDIOBJ old_font = SelectObject(dc, font);
+    RECT place{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    SelectObject(dc, old_font);
+    const int line = line_height(dc, font);
+    return line > 0 ? (place.bottom - place.top + line - 1) / line : 0;
+}
+
 layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts& fonts,
-                               std::size_t speakers) {
+                               std::size_t speakers, const std::wstring& verdict) {
     layout::SyncTextMetrics text;
     const win32::WindowDc screen = win32::get_dc(nullptr);
     const HDC dc = screen.get().dc;
@@ -92,6 +106,7 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
     text.caption_line = line_height(dc, fonts.caption.get());
     text.control_line = line_height(dc, fonts.control.get());
     text.tip_line = line_height(dc, fonts.note.get());
+    text.verdict_line = line_height(dc, fonts.control.get());
     text.table_line = line_height(dc, fonts.table.get());
     for (const wchar_t* label : {measure_label, stop_label, again_label}) {
         text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
@@ -100,7 +115,10 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
         text.small_button_text =
             std::max(text.small_button_text, text_width(dc, fonts.small_button.get(), label));
     }
-    return layout::lay_out_sync(dpi, text, speakers, max_client_height);
+    // The verdict wraps to the width that the layout gives the page.
+    const int page_width = layout::lay_out_sync(dpi, text, speakers).header.width();
+    return layout::lay_out_sync(dpi, text, speakers, max_client_height,
+                                wrapped_lines(dc, fonts.control.get(), verdict, page_width));
 }
 
 void register_window_class(HINSTANCE instance, WNDPROC window_proc) {
@@ -244,7 +262,7 @@ TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_s
     const HMONITOR primary = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
     fonts_ = create_fonts(system_dpi);
     places_ = lay_out_for(system_dpi, available_height(primary, system_dpi), fonts_,
-                          endpoints_.outputs.size());
+                          endpoints_.outputs.size(), verdict_text_);
     const layout::Size frame = sync_frame(system_dpi);
     CreateWindowExW(window_ex_style, class_name, window_title, window_style, CW_USEDEFAULT,
                     CW_USEDEFAULT, places_.client.width + frame.width,
@@ -334,6 +352,7 @@ void TalvorSpeakerSync::create_result_widgets() {
         return;
     }
     // Made for the first result, which keeps them out of start-up.
+    verdict_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, verdict_id);
     timeline_ = create_control(timeline_class_name, L"", 0, timeline_id);
     table_ = create_control(L"EDIT", L"",
                             WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
@@ -345,7 +364,8 @@ void TalvorSpeakerSync::create_result_widgets() {
     setup_button_ = create_control(button_class_name, setup_label, WS_TABSTOP, setup_id);
     // In the Tab order after the set-up's controls and before the main button.
     HWND after = plan_;
-    for (const HWND control : {timeline_, table_, copy_button_, save_button_, setup_button_}) {
+    for (const HWND control :
+         {verdict_, timeline_, table_, copy_button_, save_button_, setup_button_}) {
         SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = control;
     }
@@ -480,15 +500,16 @@ void TalvorSpeakerSync::apply_layout() {
         fonts_dpi_ = dpi_;
     }
     places_ = lay_out_for(dpi_, available_height(monitor_of(window_), dpi_), fonts_,
-                          endpoints_.outputs.size());
+                          endpoints_.outputs.size(), verdict_text_);
     apply_looks();
     resize_client(window_, places_.client);
     if (!moving_) {
         keep_inside_work_area(window_);
     }
-    for (const HWND control : {header_, status_, progress_, microphone_caption_, microphone_list_,
-                               microphone_note_, speakers_caption_, plan_, timeline_, table_,
-                               copy_button_, save_button_, setup_button_, measure_button_}) {
+    for (const HWND control :
+         {header_, status_, progress_, microphone_caption_, microphone_list_, microphone_note_,
+          speakers_caption_, plan_, verdict_, timeline_, table_, copy_button_, save_button_,
+          setup_button_, measure_button_}) {
         if (control != nullptr) {
             move_to(control, place_of(GetDlgCtrlID(control)));
         }
@@ -528,6 +549,8 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
     }
     case plan_id:
         return places_.plan;
+    case verdict_id:
+        return places_.verdict;
     case timeline_id:
         return places_.timeline;
     case table_id:
@@ -563,6 +586,7 @@ void TalvorSpeakerSync::apply_looks() {
     }
     if (table_ != nullptr) {
         SendMessageW(table_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.table.get()), TRUE);
+        SendMessageW(verdict_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.control.get()), TRUE);
     }
     const auto button_look = [&](HFONT font) {
         return ButtonLook{font,
@@ -624,7 +648,8 @@ void TalvorSpeakerSync::show_page(Page page) {
     for (const HWND box : speaker_boxes_) {
         show(box, setup);
     }
-    for (const HWND control : {timeline_, table_, copy_button_, save_button_, setup_button_}) {
+    for (const HWND control :
+         {verdict_, timeline_, table_, copy_button_, save_button_, setup_button_}) {
         if (control != nullptr) {
             show(control, !setup);
         }
@@ -797,6 +822,10 @@ void TalvorSpeakerSync::show_result(const diagnostics::SyncMeasurement& measurem
     set_timeline_model(timeline_, timeline_model(measurement));
     table_text_ = win32::to_wide(with_crlf_line_ends(diagnostics::sync_table(measurement)));
     SetWindowTextW(table_, table_text_.c_str());
+    // What to do comes first, above the picture; the window takes the height it needs.
+    verdict_text_ = win32::to_wide(window_verdict(measurement));
+    SetWindowTextW(verdict_, verdict_text_.c_str());
+    apply_layout();
     show_page(Page::result);
     set_status(result_status(measurement), true);
 }
@@ -1014,9 +1043,10 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         break;
     case WM_GETDPISCALEDSIZE: {
         const auto dpi = static_cast<UINT>(wparam);
-        const layout::Size client = lay_out_for(dpi, available_height(monitor_of(window_), dpi),
-                                                create_fonts(dpi), endpoints_.outputs.size())
-                                        .client;
+        const layout::Size client =
+            lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi),
+                        endpoints_.outputs.size(), verdict_text_)
+                .client;
         const layout::Size frame = sync_frame(dpi);
         *reinterpret_cast<SIZE*>(lparam) =
             SIZE{client.width + frame.width, client.height + frame.height};

@@ -58,6 +58,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
         save_id = IDC_SYNC_SAVE,
         setup_id = IDC_SYNC_SETUP,
         measure_id = IDC_SYNC_MEASURE,
+        verdict_id = IDC_SYNC_VERDICT,
         speaker_first_id = IDC_SYNC_SPEAKER_FIRST,
     };
 
@@ -127,6 +128,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     HWND speakers_caption_ = nullptr;
     std::vector<HWND> speaker_boxes_;
     HWND plan_ = nullptr;
+    HWND verdict_ = nullptr;
     HWND timeline_ = nullptr;
     HWND table_ = nullptr;
     HWND copy_button_ = nullptr;
@@ -150,6 +152,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::size_t measured_speakers_ = 0;
     std::optional<MeasurementResult> result_;
     std::wstring table_text_;
+    std::wstring verdict_text_; // above the timeline; empty where the status line says it
 
     std::unique_ptr<DeviceLister> lister_;
     std::optional<diagnostics::EndpointWatch> watch_;

@@ -42,7 +42,7 @@ std::size_t speaker_columns(std::size_t speakers) {
 } // namespace
 
 SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t speakers,
-                        int max_client_height) {
+                        int max_client_height, int verdict_lines) {
     const auto px = [dpi](int pixels) {
         return scale(pixels, dpi);
     };
@@ -90,7 +90,8 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
         std::max(px(button_min_width), text.button_text + 2 * px(button_padding));
     const int small_width = text.small_button_text + 2 * px(small_button_padding);
 
-    // The result page: the axis and a row per speaker, then the table, then the buttons.
+    // The result page: the verdict, the axis and a row per speaker, then the table, then the
+    // buttons.
     const std::size_t timeline_rows = std::max(speakers, min_timeline_rows);
     const int axis = text.tip_line + px(axis_padding);
     const int full_row = text.control_line + px(row_padding);
@@ -98,32 +99,47 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     const int full_table = table_lines * text.table_line + 2 * px(table_padding);
     const int min_table = min_table_lines * text.table_line + 2 * px(table_padding);
     const int buttons = px(section_gap) + px(button_height) + px(bottom_margin);
+    const auto verdict_block = [&](int lines) {
+        return lines > 0 ? lines * text.verdict_line + px(section_gap) : 0;
+    };
 
-    const auto result_height = [&](int row, int table) {
-        return page_top + axis + static_cast<int>(timeline_rows) * row + px(section_gap) + table +
-               buttons;
+    const auto result_height = [&](int verdict, int row, int table) {
+        return page_top + verdict_block(verdict) + axis + static_cast<int>(timeline_rows) * row +
+               px(section_gap) + table + buttons;
     };
     const int setup_height = setup_bottom + px(button_height) + px(bottom_margin);
-    const int full_height = std::max(setup_height, result_height(full_row, full_table));
+    const int full_height =
+        std::max(setup_height, result_height(verdict_lines, full_row, full_table));
     int client_height = std::min(full_height, max_client_height);
     client_height = std::max(client_height, setup_height);
 
-    // What the result page can have of that height: the rows give up first, then the table.
+    // What the result page can have of that height: the rows give up first, then the table,
+    // then the verdict.
+    int verdict = verdict_lines;
     int row = full_row;
-    int table = client_height - (result_height(row, 0));
+    int table = client_height - result_height(verdict, row, 0);
     if (table < full_table) {
         const int short_by = full_table - table;
         const int rows_can_give = (full_row - min_row) * static_cast<int>(timeline_rows);
         const int given = std::min(short_by, rows_can_give);
         row = full_row -
               (given + static_cast<int>(timeline_rows) - 1) / static_cast<int>(timeline_rows);
-        table = std::max(min_table, client_height - result_height(row, 0));
+        table = client_height - result_height(verdict, row, 0);
     }
-    client_height = std::max(client_height, result_height(row, table));
+    while (table < min_table && verdict > 0) {
+        --verdict;
+        table = client_height - result_height(verdict, row, 0);
+    }
+    table = std::max(min_table, table);
+    client_height = std::max(client_height, result_height(verdict, row, table));
     result.client = {width, client_height};
 
-    result.timeline = {left, page_top, right,
-                       page_top + axis + static_cast<int>(timeline_rows) * row};
+    y = page_top;
+    if (verdict > 0) {
+        result.verdict = {left, y, right, y + verdict * text.verdict_line};
+        y = result.verdict.bottom + px(section_gap);
+    }
+    result.timeline = {left, y, right, y + axis + static_cast<int>(timeline_rows) * row};
     result.timeline_axis = axis;
     result.timeline_row = row;
     y = result.timeline.bottom + px(section_gap);

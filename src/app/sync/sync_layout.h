@@ -19,6 +19,7 @@ struct SyncTextMetrics {
     int caption_line = 0;      // "Microphone", "Speakers"
     int control_line = 0;      // the drop-down's and the check boxes' text
     int tip_line = 0;          // the notes and the plan line
+    int verdict_line = 0;      // the verdict above the timeline
     int table_line = 0;        // the table's fixed-pitch text
     int button_text = 0;       // the widest of the main button's labels
     int small_button_text = 0; // the widest of Copy, Save… and Change set-up
@@ -37,6 +38,7 @@ struct SyncLayout {
     std::vector<Rect> speakers; // one check box each, in columns
     Rect plan;
     // The result page.
+    Rect verdict; // empty where there is none
     Rect timeline;
     int timeline_axis = 0; // the height of the axis, above the rows
     int timeline_row = 0;  // the height of one speaker's row
@@ -54,10 +56,12 @@ struct SyncLayout {
 inline constexpr std::size_t speakers_in_one_column = 6;
 inline constexpr std::size_t speakers_in_two_columns = 8;
 
-// The widgets for `speakers` speakers in a client area no taller than `max_client_height`
-// where that can be: the timeline's rows and the table give up height first, down to rows a
-// line high and a table of three lines. The set-up page cannot shrink.
+// The widgets for `speakers` speakers and a verdict of `verdict_lines` lines in a client area
+// no taller than `max_client_height` where that can be: the timeline's rows and the table give
+// up height first, down to rows a line high and a table of three lines, then the verdict, line
+// by line (the table holds it too). The set-up page cannot shrink.
 SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t speakers,
-                        int max_client_height = std::numeric_limits<int>::max());
+                        int max_client_height = std::numeric_limits<int>::max(),
+                        int verdict_lines = 0);
 
 } // namespace layout

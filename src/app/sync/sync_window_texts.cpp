@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "measurement/sync_verdict.h"
 #include "measurement/sync_words.h"
 
 namespace {
@@ -48,6 +49,14 @@ std::string result_status(const diagnostics::SyncMeasurement& measurement) {
     }
     return "Measured " + std::to_string(heard) + " of " + speakers_word(total) +
            "; the rows without a figure say why.";
+}
+
+std::string window_verdict(const diagnostics::SyncMeasurement& measurement) {
+    std::string verdict = diagnostics::sync_verdict(measurement);
+    while (!verdict.empty() && verdict.back() == '\n') {
+        verdict.pop_back();
+    }
+    return verdict == result_status(measurement) ? std::string() : verdict;
 }
 
 std::string microphone_entry(const diagnostics::AudioEndpointName& capture) {

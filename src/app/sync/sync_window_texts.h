@@ -31,6 +31,10 @@ std::string playing_status(std::size_t speakers);
 // The status line after a measurement: how many speakers have figures, or why none has.
 std::string result_status(const diagnostics::SyncMeasurement& measurement);
 
+// The verdict above the timeline: the console's, without its last line end; empty where the
+// status line says it already (nobody was measured, and the one reason is the verdict).
+std::string window_verdict(const diagnostics::SyncMeasurement& measurement);
+
 // How a capture device is listed in the drop-down: its name, marked where it cannot measure.
 std::string microphone_entry(const diagnostics::AudioEndpointName& capture);
 // How an output is listed beside its check box: its name, marked where it is a call output.
