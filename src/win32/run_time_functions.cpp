@@ -36,6 +36,8 @@ const Advapi32Functions& advapi32() {
     static const Module library = try_load_system_library(L"advapi32.dll");
     static const Advapi32Functions functions{
         module_function<decltype(Advapi32Functions::reg_get_value)>(library.get(), "RegGetValueW"),
+        module_function<decltype(Advapi32Functions::reg_set_key_value)>(library.get(),
+                                                                        "RegSetKeyValueW"),
         module_function<decltype(Advapi32Functions::security_descriptor_from_text)>(
             library.get(), "ConvertStringSecurityDescriptorToSecurityDescriptorW")};
     return functions;

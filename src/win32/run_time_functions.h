@@ -34,9 +34,11 @@ struct NtdllFunctions {
 };
 const NtdllFunctions& ntdll();
 
-// advapi32.dll: the registry, for the version where the record is missing.
+// advapi32.dll: the registry (the version where the record is missing; the sync window's
+// remembered choices), and the security descriptor of the measurements' lock.
 struct Advapi32Functions {
     decltype(&RegGetValueW) reg_get_value;
+    decltype(&RegSetKeyValueW) reg_set_key_value;
     decltype(&ConvertStringSecurityDescriptorToSecurityDescriptorW) security_descriptor_from_text;
 };
 const Advapi32Functions& advapi32();

@@ -1,3 +1,4 @@
+#include "microphone_choice.h"
 #include "sync_layout.h"
 #include "sync_window_texts.h"
 #include "timeline_model.h"
@@ -226,6 +227,38 @@ TEST(SyncWindowTexts, VerdictIsTheConsolesUnlessTheStatusSaysIt) {
 
     measurement.speakers = {garden};
     EXPECT_EQ(window_verdict(measurement), "") << "said by the status line already";
+}
+
+// The microphone shown chosen: the user's own choice while it stays, then the last
+// measurement's, the system's default and the first listed, each only where it can measure.
+TEST(MicrophoneChoice, TheUsersChoiceThenTheLastMeasurementsThenTheDefault) {
+    const std::vector<diagnostics::AudioEndpointName> captures = {
+        {"mix", "Stereo Mix", false, "records what the PC plays"},
+        {"array", "Microphone Array"},
+        {"usb", "USB Microphone"},
+    };
+    const struct {
+        const char* what;
+        const char* before;
+        const char* remembered;
+        const char* system_default;
+        std::optional<std::size_t> chosen;
+    } cases[] = {
+        {"the system's default", "", "", "array", 1},
+        {"the last measurement's over the default", "", "usb", "array", 2},
+        {"the user's choice over both", "array", "usb", "usb", 1},
+        {"the user's own choice stays, though it cannot measure", "mix", "usb", "array", 0},
+        {"a refused one is never chosen by itself", "", "mix", "mix", 1},
+        {"the user's choice gone: the last measurement's", "gone", "usb", "array", 2},
+        {"the last measurement's gone: the default", "", "gone", "usb", 2},
+        {"no default: the first that can measure", "", "", "", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(choose_microphone(captures, c.before, c.remembered, c.system_default), c.chosen)
+            << c.what;
+    }
+    EXPECT_EQ(choose_microphone({captures[0]}, "", "", "mix"), std::nullopt) << "none can measure";
+    EXPECT_EQ(choose_microphone({}, "", "", ""), std::nullopt) << "none listed";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Uses talvor-sync.exe as a person would, through the system's input queue, and tells what the
 // window showed, for sync_window_e2e.sh:
 //   sync_window_driver measure EXE SPEAKERS [--keyboard]
-//       starts EXE, unchecks every speaker but those named in SPEAKERS (comma-separated), by
+//       starts EXE, checks the speakers named in SPEAKERS (comma-separated) and no other, by
 //       clicks or with --keyboard by Tab and Space, presses MEASURE SPEAKERS (a click on it, or
 //       Enter), waits for
 //       the result, and prints the status line, the longest the window took to answer a message
@@ -10,7 +10,7 @@
 //       clipboard holds the table. Closes the window.
 //   sync_window_driver stop EXE SPEAKERS HOW MARKER
 //       HOW: esc, close, esc-in-report, close-in-report, esc-from-list or esc-from-box.
-//       Starts EXE, unchecks the speakers not named, presses MEASURE SPEAKERS (or Enter with the
+//       Starts EXE, checks the speakers named and no other, presses MEASURE SPEAKERS (or Enter with the
 //       focus on the microphone's list or the first speaker's check box) and, a second into the
 //       sounds (or once the machine's report is being read), Esc or Alt+F4. Prints how long the
 //       window took to end its measurement (esc) or the process to end (close), writes MARKER and
@@ -27,6 +27,8 @@
 //   sync_window_driver save EXE SPEAKERS PATH
 //       measures as `measure` does, then clicks Save…, types PATH into the Save dialog, presses
 //       Enter and prints the status line that follows.
+//   sync_window_driver choices EXE
+//       starts EXE and prints the speakers checked and the microphone chosen, then closes it.
 // Exit status 0 where it could do all that, 3 where the window would not let it.
 
 #include <windows.h>
@@ -268,19 +270,20 @@ bool checked(HWND box) {
 }
 
 // Unchecks every speaker not named, with the mouse or by Tab and Space.
+// Checks the boxes of the speakers named and unchecks the others, by click or by Tab and Space;
+// the window may have kept other choices from an earlier measurement.
 void choose_speakers(const Program& program, const std::string& names, bool keyboard) {
     const std::vector<HWND> boxes = speaker_boxes(program);
+    const auto wrong = [&](HWND box) {
+        return named_in(utf8(text_of(box)), names) != checked(box);
+    };
     for (int presses = 0; presses < 40; ++presses) {
-        bool done = true;
-        for (const HWND box : boxes) {
-            done = done && (named_in(utf8(text_of(box)), names) || !checked(box));
-        }
-        if (done) {
+        if (std::none_of(boxes.begin(), boxes.end(), wrong)) {
             break;
         }
         if (!keyboard) {
             for (const HWND box : boxes) {
-                if (!named_in(utf8(text_of(box)), names) && checked(box)) {
+                if (wrong(box)) {
                     click_on(box);
                     Sleep(150);
                 }
@@ -290,8 +293,8 @@ void choose_speakers(const Program& program, const std::string& names, bool keyb
         tab_on(program);
         const HWND focus = focused_in(program);
         for (const HWND box : boxes) {
-            if (box == focus && !named_in(utf8(text_of(box)), names) && checked(box)) {
-                press_until(VK_SPACE, [&] { return !checked(box); });
+            if (box == focus && wrong(box)) {
+                press_until(VK_SPACE, [&] { return !wrong(box); });
             }
         }
     }
@@ -582,6 +585,27 @@ bool move_in_list(HWND list, WORD key) {
     return press_until(key, [&] { return list_selection(list) != before; });
 }
 
+// The choices a fresh window shows, as the last measurement left them.
+int choices(const char* exe) {
+    Program program;
+    if (!start(exe, program)) {
+        return 3;
+    }
+    std::string chosen;
+    for (const HWND box : speaker_boxes(program)) {
+        if (checked(box)) {
+            if (!chosen.empty()) {
+                chosen += ',';
+            }
+            chosen += utf8(text_of(box));
+        }
+    }
+    std::printf("speakers: %s\n", chosen.c_str());
+    std::printf("microphone: %s\n", program.text(IDC_SYNC_MIC_LIST).c_str());
+    std::fflush(stdout);
+    return close_and_wait(program);
+}
+
 int refused(const char* exe) {
     Program program;
     if (!start(exe, program)) {
@@ -665,7 +689,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "refused") == 0) {
         return refused(argv[2]);
     }
+    if (argc == 3 && std::strcmp(argv[1], "choices") == 0) {
+        return choices(argv[2]);
+    }
     std::fprintf(stderr, "usage: sync_window_driver measure EXE SPEAKERS [--keyboard] | stop EXE "
-                         "SPEAKERS esc|close MARKER | refused EXE\n");
+                         "SPEAKERS esc|close MARKER | refused EXE | choices EXE\n");
     return 2;
 }

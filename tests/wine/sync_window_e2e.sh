@@ -155,6 +155,13 @@ check "not heard: the progress bar never went back" "progress went back: none" \
     "$(line "progress went back")"
 check_match "not heard: the verdict names it" 'Not heard: "Garden"\. Its row says what to check' \
     "$(line verdict)"
+not_heard_microphone=$(line microphone)
+
+# A fresh window shows the last measurement's choices: its speakers, no other, and its
+# microphone.
+drive choices "$(windows_path "$sync_exe")"
+check "remembered: the last measurement's speakers" "Desk Speakers,Garden" "$(speakers_chosen)"
+check "remembered: its microphone" "$not_heard_microphone" "$(line microphone)"
 
 # The keyboard alone: Enter measures, Tab reaches Copy, Space copies the table.
 measure --keyboard

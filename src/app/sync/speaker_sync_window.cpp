@@ -11,7 +11,9 @@
 #include "fonts.h"
 #include "line_ends.h"
 #include "measurement_progress.h"
+#include "microphone_choice.h"
 #include "progress_bar.h"
+#include "remembered_choices.h"
 #include "report_json.h"
 #include "sync_outcome.h"
 #include "sync_window_texts.h"
@@ -402,36 +404,34 @@ void TalvorSpeakerSync::apply_listing(ListedDevices listing) {
     }
     endpoints_ = std::move(listed);
     listing_failure_ = failure;
-    // The microphone: the one chosen before where it is still there, else the default, else
-    // the first that can measure; one that cannot is listed, never chosen by itself.
+    if (!remembered_read_) {
+        // The last measurement's choices, read once the window shows, off its start-up.
+        remembered_read_ = true;
+        RememberedChoices remembered = read_remembered_choices();
+        remembered_microphone_ = std::move(remembered.microphone_id);
+        listed_outputs_.insert(remembered.listed_output_ids.begin(),
+                               remembered.listed_output_ids.end());
+        unchecked_.insert(remembered.unchecked_output_ids.begin(),
+                          remembered.unchecked_output_ids.end());
+    }
     SendMessageW(microphone_list_, CB_RESETCONTENT, 0, 0);
     microphone_entries_.clear();
-    int chosen = -1;
+    std::vector<diagnostics::AudioEndpointName> entries;
     for (std::size_t i = 0; i < endpoints_.captures.size(); ++i) {
         const diagnostics::AudioEndpointName& capture = endpoints_.captures[i];
-        const int item = static_cast<int>(SendMessageW(
+        const LRESULT item = SendMessageW(
             microphone_list_, CB_ADDSTRING, 0,
-            reinterpret_cast<LPARAM>(win32::to_wide(microphone_entry(capture)).c_str())));
-        if (item < 0) {
-            continue;
-        }
-        microphone_entries_.push_back(i);
-        const bool fit = capture.refusal.empty();
-        if (before && before->id == capture.id) {
-            chosen = item;
-        } else if (chosen < 0 && fit && endpoints_.default_capture &&
-                   endpoints_.default_capture->id == capture.id && !before) {
-            chosen = item;
+            reinterpret_cast<LPARAM>(win32::to_wide(microphone_entry(capture)).c_str()));
+        if (item >= 0) {
+            microphone_entries_.push_back(i);
+            entries.push_back(capture);
         }
     }
-    if (chosen < 0) {
-        for (std::size_t item = 0; item < microphone_entries_.size(); ++item) {
-            if (endpoints_.captures[microphone_entries_[item]].refusal.empty()) {
-                chosen = static_cast<int>(item);
-                break;
-            }
-        }
-    }
+    const std::optional<std::size_t> microphone = choose_microphone(
+        entries, before ? std::string_view(before->id) : std::string_view(), remembered_microphone_,
+        endpoints_.default_capture ? std::string_view(endpoints_.default_capture->id)
+                                   : std::string_view());
+    const int chosen = microphone ? static_cast<int>(*microphone) : -1;
     SendMessageW(microphone_list_, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
     if (outputs_changed) { // the check boxes stay, with the focus, where nothing changed
         create_speaker_boxes();
@@ -718,6 +718,11 @@ void TalvorSpeakerSync::start_measuring() {
     if (!microphone || !microphone->refusal.empty() || speakers.empty()) {
         return;
     }
+    // Kept for the next start: what this measurement used.
+    remember_choices({microphone->id,
+                      {listed_outputs_.begin(), listed_outputs_.end()},
+                      {unchecked_.begin(), unchecked_.end()}});
+    remembered_microphone_ = microphone->id;
     measuring_ = true;
     analysing_ = false;
     measured_speakers_ = speakers.size();

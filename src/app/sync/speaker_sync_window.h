@@ -143,6 +143,8 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::vector<std::size_t> microphone_entries_; // the drop-down's items: indices of captures
     std::set<std::string> unchecked_;             // outputs the user unchecked, by ID
     std::set<std::string> listed_outputs_;        // every output listed so far, by ID
+    std::string remembered_microphone_;           // the last measurement's, by ID
+    bool remembered_read_ = false;                // the choices above hold what was kept
     bool devices_changed_ = false;                // while measuring: list them once it ends
     std::unique_ptr<MeasurementWorker> worker_;
     bool measuring_ = false;
