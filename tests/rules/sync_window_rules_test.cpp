@@ -100,9 +100,9 @@ TEST(SyncLayout, EveryWidgetInsideTheWindowAndNoneOverlapsOnItsPage) {
 }
 
 // A laptop's 1080p screen at 200 % holds the window with twelve speakers: the timeline's rows
-// and the table give up height, and the table keeps three lines. A verdict of five lines stays
-// whole with four speakers; with twelve it gives up lines once the rows and the table have
-// given all they can.
+// and the table give up height, and the table keeps three lines. A verdict of five lines and the
+// timeline's legend stay whole with four speakers; with twelve they give up lines once the rows
+// and the table have given all they can.
 TEST(SyncLayout, FitsTheWorkAreaAtEveryScaling) {
     for (const Screen& screen : screens) {
         for (const std::size_t speakers : {std::size_t{4}, std::size_t{12}}) {
@@ -119,8 +119,12 @@ TEST(SyncLayout, FitsTheWorkAreaAtEveryScaling) {
                 EXPECT_EQ(l.timeline_row, text.tip_line + layout::scale(2, screen.dpi))
                     << "the rows gave all they could first";
             }
-            EXPECT_EQ(l.timeline.height(),
-                      l.timeline_axis + l.timeline_row * static_cast<int>(speakers));
+            EXPECT_EQ(l.timeline.height(), l.timeline_axis +
+                                               l.timeline_row * static_cast<int>(speakers) +
+                                               l.timeline_legend);
+            if (speakers == 4) {
+                EXPECT_GE(l.timeline_legend, 2 * text.tip_line);
+            }
         }
     }
 }

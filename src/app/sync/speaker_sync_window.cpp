@@ -44,6 +44,10 @@ constexpr FontSpec table_font{Typeface::consolas, 13};
 constexpr FontSpec button_font{Typeface::arial, 15, true};
 constexpr FontSpec small_button_font{Typeface::arial, 13, true};
 constexpr int focus_ring_width = 2; // pixels at 96 DPI
+// Rows of the timeline without a figure: amber on the dark window, red on a light one, each
+// over 4.5:1 against it.
+constexpr appearance::Rgb alert_on_dark = 0xF2A33A;
+constexpr appearance::Rgb alert_on_light = 0xB3261E;
 
 constexpr DWORD window_style =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -614,10 +618,25 @@ void TalvorSpeakerSync::apply_looks() {
                       {palette_.frame, mark, palette_.window, palette_.text, edge_width});
     const int line = std::max(1, layout::scale(1, dpi_));
     if (timeline_ != nullptr) {
-        set_timeline_look(timeline_,
-                          {fonts_.note.get(), fonts_.control.get(), palette_.text, palette_.tip,
-                           mark, palette_.tip, palette_.window, places_.timeline_row,
-                           places_.timeline_axis, layout::scale(5, dpi_), line});
+        // Rows without a figure in a colour of their own, which their cross repeats; High
+        // Contrast gives it none, and the cross tells them apart alone.
+        const bool dark = appearance::contrast_ratio(palette_.window, 0x000000) <
+                          appearance::contrast_ratio(palette_.window, 0xFFFFFF);
+        const appearance::Rgb alert =
+            palette_.high_contrast ? palette_.text : (dark ? alert_on_dark : alert_on_light);
+        set_timeline_look(timeline_, {.font = fonts_.note.get(),
+                                      .name_font = fonts_.control.get(),
+                                      .text = palette_.text,
+                                      .muted = palette_.tip,
+                                      .marker = mark,
+                                      .band = palette_.tip,
+                                      .alert = alert,
+                                      .background = palette_.window,
+                                      .row_height = places_.timeline_row,
+                                      .axis_height = places_.timeline_axis,
+                                      .legend_height = places_.timeline_legend,
+                                      .marker_radius = layout::scale(5, dpi_),
+                                      .line_width = line});
     }
 }
 

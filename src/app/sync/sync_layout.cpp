@@ -94,6 +94,11 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     // buttons.
     const std::size_t timeline_rows = std::max(speakers, min_timeline_rows);
     const int axis = text.tip_line + px(axis_padding);
+    // What each mark means, under the rows: two lines, fewer where the screen is short.
+    const auto legend_block = [&](int lines) {
+        return lines > 0 ? lines * text.tip_line + px(axis_padding) : 0;
+    };
+    constexpr int legend_lines = 2;
     const int full_row = text.control_line + px(row_padding);
     const int min_row = text.tip_line + px(min_row_padding);
     const int full_table = table_lines * text.table_line + 2 * px(table_padding);
@@ -103,35 +108,40 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
         return lines > 0 ? lines * text.verdict_line + px(section_gap) : 0;
     };
 
-    const auto result_height = [&](int verdict, int row, int table) {
+    const auto result_height = [&](int verdict, int legend, int row, int table) {
         return page_top + verdict_block(verdict) + axis + static_cast<int>(timeline_rows) * row +
-               px(section_gap) + table + buttons;
+               legend_block(legend) + px(section_gap) + table + buttons;
     };
     const int setup_height = setup_bottom + px(button_height) + px(bottom_margin);
     const int full_height =
-        std::max(setup_height, result_height(verdict_lines, full_row, full_table));
+        std::max(setup_height, result_height(verdict_lines, legend_lines, full_row, full_table));
     int client_height = std::min(full_height, max_client_height);
     client_height = std::max(client_height, setup_height);
 
     // What the result page can have of that height: the rows give up first, then the table,
-    // then the verdict.
+    // then the legend and the verdict, line by line.
     int verdict = verdict_lines;
+    int legend = legend_lines;
     int row = full_row;
-    int table = client_height - result_height(verdict, row, 0);
+    int table = client_height - result_height(verdict, legend, row, 0);
     if (table < full_table) {
         const int short_by = full_table - table;
         const int rows_can_give = (full_row - min_row) * static_cast<int>(timeline_rows);
         const int given = std::min(short_by, rows_can_give);
         row = full_row -
               (given + static_cast<int>(timeline_rows) - 1) / static_cast<int>(timeline_rows);
-        table = client_height - result_height(verdict, row, 0);
+        table = client_height - result_height(verdict, legend, row, 0);
     }
-    while (table < min_table && verdict > 0) {
-        --verdict;
-        table = client_height - result_height(verdict, row, 0);
+    while (table < min_table && (legend > 0 || verdict > 0)) {
+        if (legend > 0) {
+            --legend;
+        } else {
+            --verdict;
+        }
+        table = client_height - result_height(verdict, legend, row, 0);
     }
     table = std::max(min_table, table);
-    client_height = std::max(client_height, result_height(verdict, row, table));
+    client_height = std::max(client_height, result_height(verdict, legend, row, table));
     result.client = {width, client_height};
 
     y = page_top;
@@ -139,7 +149,9 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
         result.verdict = {left, y, right, y + verdict * text.verdict_line};
         y = result.verdict.bottom + px(section_gap);
     }
-    result.timeline = {left, y, right, y + axis + static_cast<int>(timeline_rows) * row};
+    result.timeline_legend = legend_block(legend);
+    result.timeline = {left, y, right,
+                       y + axis + static_cast<int>(timeline_rows) * row + result.timeline_legend};
     result.timeline_axis = axis;
     result.timeline_row = row;
     y = result.timeline.bottom + px(section_gap);

@@ -40,8 +40,9 @@ struct SyncLayout {
     // The result page.
     Rect verdict; // empty where there is none
     Rect timeline;
-    int timeline_axis = 0; // the height of the axis, above the rows
-    int timeline_row = 0;  // the height of one speaker's row
+    int timeline_axis = 0;   // the height of the axis, above the rows
+    int timeline_row = 0;    // the height of one speaker's row
+    int timeline_legend = 0; // the height of the legend, under the rows
     Rect table;
     Rect copy_button;
     Rect save_button;
@@ -58,8 +59,9 @@ inline constexpr std::size_t speakers_in_two_columns = 8;
 
 // The widgets for `speakers` speakers and a verdict of `verdict_lines` lines in a client area
 // no taller than `max_client_height` where that can be: the timeline's rows and the table give
-// up height first, down to rows a line high and a table of three lines, then the verdict, line
-// by line (the table holds it too). The set-up page cannot shrink.
+// up height first, down to rows a line high and a table of three lines, then the timeline's
+// legend and the verdict, line by line (the table holds the verdict too). The set-up page cannot
+// shrink.
 SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t speakers,
                         int max_client_height = std::numeric_limits<int>::max(),
                         int verdict_lines = 0);

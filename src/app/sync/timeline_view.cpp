@@ -63,6 +63,14 @@ void line(HDC dc, POINT from, POINT to) {
     LineTo(dc, to.x, to.y);
 }
 
+// A cross for a row without a figure: a mark that tells without colour.
+void draw_cross(HDC dc, POINT centre, int radius, COLORREF colour, int line_width) {
+    const win32::Pen pen(CreatePen(PS_SOLID, std::max(2, line_width * 2), colour));
+    const win32::Selection pen_selected = win32::select_object(dc, pen.get());
+    line(dc, {centre.x - radius, centre.y - radius}, {centre.x + radius, centre.y + radius});
+    line(dc, {centre.x - radius, centre.y + radius}, {centre.x + radius, centre.y - radius});
+}
+
 struct Timeline : win32::BaseWindow<Timeline> {
     static constexpr bool owned_by_window = true;
     TimelineLook look;
@@ -88,15 +96,17 @@ struct Timeline : win32::BaseWindow<Timeline> {
         const int plot_top = look.axis_height;
         const int plot_bottom = plot_top + static_cast<int>(model.rows.size()) * look.row_height;
 
-        // The band within which speakers are heard as one, hatched.
-        RECT band{x_of(0), plot_top, std::max(x_of(model.band_ms), x_of(0) + 2), plot_bottom};
+        // The band within which speakers are heard as one, hatched; on a long axis it is drawn
+        // no narrower than a marker, so that it shows at all.
+        RECT band{x_of(0), plot_top,
+                  std::max(x_of(model.band_ms), x_of(0) + 2 * look.marker_radius), plot_bottom};
         const win32::Brush hatch(CreateHatchBrush(HS_BDIAGONAL, colorref(look.band)));
         SetBkColor(dc, colorref(look.background));
         SetBkMode(dc, OPAQUE);
         FillRect(dc, &band, hatch.get());
         SetBkMode(dc, TRANSPARENT);
 
-        // The axis: its line, and a tick with a label at 0, the band's edge, half and the end.
+        // The axis: its line, and a tick with a label at 0, half and the end.
         const win32::Pen axis_pen(CreatePen(PS_SOLID, look.line_width, colorref(look.muted)));
         const win32::Selection axis_selected = win32::select_object(dc, axis_pen.get());
         line(dc, {plot_left, plot_top - 1}, {plot_right, plot_top - 1});
@@ -117,12 +127,8 @@ struct Timeline : win32::BaseWindow<Timeline> {
             DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &box,
                       align | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
         }
-        // Over the names, what the markers mean.
-        const std::wstring legend = L"filled: now, hollow: in " +
-                                    std::to_wstring(static_cast<int>(later_minutes)) + L" min";
-        RECT legend_box{0, 0, names_width, plot_top - look.marker_radius};
-        DrawTextW(dc, legend.c_str(), static_cast<int>(legend.size()), &legend_box,
-                  DT_LEFT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        bool any_drift = false;
+        bool any_without_figure = false;
         for (std::size_t i = 0; i < model.rows.size(); ++i) {
             const TimelineRow& row = model.rows[i];
             const int top = plot_top + static_cast<int>(i) * look.row_height;
@@ -134,48 +140,118 @@ struct Timeline : win32::BaseWindow<Timeline> {
                 const win32::Selection name_font = win32::select_object(dc, look.name_font);
                 DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &name_box,
                           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+                if (!row.offset_ms) {
+                    // The reason may start where a short name ends, so that it is read whole.
+                    RECT measured{0, 0, 0, 0};
+                    DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &measured,
+                              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+                    name_box.right = std::min<LONG>(names_width, measured.right);
+                }
             }
             if (!row.offset_ms) {
-                // The reason on a clear row: the band is for markers.
-                RECT row_box{plot_left, top, client.right, top + look.row_height};
+                any_without_figure = true;
+                // A cross, which tells without colour, and the reason, on a clear row: the band
+                // is for markers.
+                const int cross_x = static_cast<int>(name_box.right) + pad;
+                RECT row_box{cross_x - look.marker_radius - look.line_width, top, client.right,
+                             top + look.row_height};
                 FillRect(dc, &row_box, background.get());
+                draw_cross(dc, {cross_x, middle}, look.marker_radius, colorref(look.alert),
+                           look.line_width);
                 const std::wstring reason =
                     win32::to_wide(std::string(diagnostics::status_word(row.status)) +
                                    (row.reason.empty() ? "" : ": " + row.reason));
-                RECT reason_box{plot_left, top, plot_right, top + look.row_height};
-                SetTextColor(dc, colorref(look.muted));
+                RECT reason_box{cross_x + pad, top, client.right, top + look.row_height};
+                SetTextColor(dc, colorref(look.alert));
                 DrawTextW(dc, reason.c_str(), static_cast<int>(reason.size()), &reason_box,
                           DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
                 continue;
             }
             const Shape shape = shapes[i % shapes.size()];
             const COLORREF marker = colorref(look.marker);
+            // The spread as a whisker with short end caps, in the axis's colour, under the
+            // marker: the marker's shape stays what the eye sees.
+            {
+                const int from = x_of(*row.offset_ms - row.spread_ms / 2);
+                const int to = x_of(*row.offset_ms + row.spread_ms / 2);
+                const int cap = std::max(1, look.marker_radius / 2);
+                line(dc, {from, middle}, {to, middle});
+                line(dc, {from, middle - cap}, {from, middle + cap + 1});
+                line(dc, {to, middle - cap}, {to, middle + cap + 1});
+            }
             const win32::Pen pen(CreatePen(PS_SOLID, look.line_width, marker));
             const win32::Selection pen_selected = win32::select_object(dc, pen.get());
-            // The spread as a whisker with end caps.
-            const int from = x_of(*row.offset_ms - row.spread_ms / 2);
-            const int to = x_of(*row.offset_ms + row.spread_ms / 2);
-            const int cap = look.marker_radius;
-            line(dc, {from, middle}, {to, middle});
-            line(dc, {from, middle - cap}, {from, middle + cap + 1});
-            line(dc, {to, middle - cap}, {to, middle + cap + 1});
             const POINT now{x_of(*row.offset_ms), middle};
+            int toward = 0; // where the arrow goes: the label goes the other way
+            int beyond =
+                static_cast<int>(now.x); // the far end of the arrow's side, hollow marker included
             if (row.later_ms) {
+                any_drift = true;
                 const POINT later{x_of(*row.later_ms), middle};
+                const int cap = look.marker_radius;
                 if (std::abs(later.x - now.x) > 2 * look.marker_radius) {
                     // An arrow from now to then, its head just short of the hollow marker.
-                    const int direction = later.x > now.x ? 1 : -1;
-                    const int tip = later.x - direction * (look.marker_radius + look.line_width);
+                    toward = later.x > now.x ? 1 : -1;
+                    const int tip = later.x - toward * (look.marker_radius + look.line_width);
                     line(dc, now, {tip, middle});
-                    line(dc, {tip, middle}, {tip - direction * cap, middle - cap});
-                    line(dc, {tip, middle}, {tip - direction * cap, middle + cap});
+                    line(dc, {tip, middle}, {tip - toward * cap, middle - cap});
+                    line(dc, {tip, middle}, {tip - toward * cap, middle + cap});
                 }
                 draw_shape(dc, shape, later, look.marker_radius, true, marker,
                            colorref(look.background), look.line_width);
+                beyond = static_cast<int>(later.x);
             }
             draw_shape(dc, shape, now, look.marker_radius, false, marker, colorref(look.background),
                        look.line_width);
+            draw_offset_label(dc, *row.offset_ms, now, toward, beyond, top, plot_left,
+                              client.right);
         }
+        draw_legend(dc, client, plot_bottom, any_drift, any_without_figure);
+    }
+
+    // The offset beside its marker: on the side away from the arrow where there is room, else
+    // past the arrow's hollow end; within the picture.
+    void draw_offset_label(HDC dc, double offset_ms, POINT at, int arrow_toward, int beyond,
+                           int top, int plot_left, int right) const {
+        wchar_t text[32];
+        std::swprintf(text, 32, L"%.1f ms", offset_ms);
+        RECT size{0, 0, 0, 0};
+        DrawTextW(dc, text, -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        const int width = static_cast<int>(size.right);
+        const int gap = look.marker_radius * 2;
+        const int before =
+            std::min(static_cast<int>(at.x), beyond) - gap - width; // left of the whole row's marks
+        const int after = std::max(static_cast<int>(at.x), beyond) + gap; // right of them
+        int left = arrow_toward > 0 ? at.x - gap - width : at.x + gap;
+        if (left < plot_left - gap || left + width > right) {
+            left = after + width <= right ? after : before;
+        }
+        RECT box{left, top, left + width, top + look.row_height};
+        SetTextColor(dc, colorref(look.text));
+        DrawTextW(dc, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+
+    // Under the rows, what each kind of mark shown means.
+    void draw_legend(HDC dc, const RECT& client, int top, bool any_drift,
+                     bool any_without_figure) const {
+        if (look.legend_height <= 0) {
+            return;
+        }
+        std::wstring legend = L"Filled: heard now, its offset beside it. |—|: its rounds' "
+                              L"spread. Hatched: within " +
+                              std::to_wstring(std::lround(model.band_ms)) + L" ms, heard as one.";
+        if (any_drift) {
+            legend += L" Hollow, at the arrow's end: in " +
+                      std::to_wstring(static_cast<int>(later_minutes)) +
+                      L" min, as its clock drifts.";
+        }
+        if (any_without_figure) {
+            legend += L" ×: no figure.";
+        }
+        RECT box{0, top, client.right, top + look.legend_height};
+        SetTextColor(dc, colorref(look.muted));
+        DrawTextW(dc, legend.c_str(), static_cast<int>(legend.size()), &box,
+                  DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -7,9 +7,11 @@
 
 // The timeline as a picture: an axis in ms from the earliest speaker, the band within which
 // speakers are heard as one (hatched, so that it shows without colour), and a row per speaker
-// under its name: a marker where it is heard (each row its own shape), its rounds' spread as a
-// whisker, and a hollow marker with an arrow where its clock takes it 10 minutes on; a row with
-// no figure says why. Screen readers read it as a static text that tells each row.
+// under its name: a marker where it is heard (each row its own shape) with its offset beside it,
+// its rounds' spread as a whisker under it, and a hollow marker with an arrow where its clock
+// takes it 10 minutes on; a row with no figure has a cross and its reason, in the alert colour.
+// A legend under the rows tells each kind of mark that the picture shows. Screen readers read it
+// as a static text that tells each row.
 
 inline constexpr const wchar_t* timeline_class_name = L"TalvorTimeline";
 
@@ -20,9 +22,11 @@ struct TimelineLook {
     appearance::Rgb muted = 0; // the axis and the reasons
     appearance::Rgb marker = 0;
     appearance::Rgb band = 0;
+    appearance::Rgb alert = 0; // rows without a figure
     appearance::Rgb background = 0;
     int row_height = 0;
     int axis_height = 0;
+    int legend_height = 0; // under the rows
     int marker_radius = 0;
     int line_width = 1;
 };
