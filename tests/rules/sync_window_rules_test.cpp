@@ -193,10 +193,12 @@ TEST(TimelineModel, MarkersWhereHeardAndWhereTheClockLeads) {
 }
 
 TEST(SyncWindowTexts, PlanLineSaysWhatPressingTheButtonDoes) {
-    EXPECT_EQ(plan_line(4, true), "Plays short test sounds on 4 speakers for about 10 s. Put the "
-                                  "microphone where you listen.");
-    EXPECT_EQ(plan_line(1, true), "Plays short test sounds on 1 speaker for about 10 s. Put the "
-                                  "microphone where you listen.");
+    EXPECT_EQ(plan_line(4, true),
+              "Plays short test sounds on 4 speakers for about 10 s. Put the microphone where you "
+              "listen, and turn each speaker to the volume you listen at.");
+    EXPECT_EQ(plan_line(1, true),
+              "Plays short test sounds on 1 speaker for about 10 s. Put the microphone where you "
+              "listen, and turn each speaker to the volume you listen at.");
     EXPECT_EQ(plan_line(0, true), "Check at least one speaker to measure.");
     EXPECT_EQ(plan_line(3, false), "Choose a microphone that hears the speakers through the air.");
 }

@@ -121,7 +121,7 @@ measure
 check "measured: the room's speakers chosen" "$room_sorted" "$(speakers_chosen)"
 check "measured: ready once the devices are listed" "ready: Ready to measure" "$(line ready)"
 check_match "measured: the plan line" \
-    'plan: Plays short test sounds on 3 speakers for about [0-9]+ s\. Put the microphone where you listen\.' "$out"
+    'plan: Plays short test sounds on 3 speakers for about [0-9]+ s\. Put the microphone where you listen, and turn each speaker to the volume you listen at\.' "$out"
 check "measured: driver's status" 0 "$status"
 if [ -z "$busy" ]; then
     check_match "measured: the status line" '^status: Measured: all 3 speakers were heard\.' \

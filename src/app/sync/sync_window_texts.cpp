@@ -22,7 +22,8 @@ std::string plan_line(std::size_t speakers_checked, bool microphone_fit) {
     }
     return "Plays short test sounds on " + speakers_word(speakers_checked) + " for about " +
            std::to_string(diagnostics::stated_measurement_seconds) +
-           " s. Put the microphone where you listen.";
+           " s. Put the microphone where you listen, and turn each speaker to the volume you "
+           "listen at.";
 }
 
 std::string playing_status(std::size_t speakers) {
