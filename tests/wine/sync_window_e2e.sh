@@ -279,6 +279,11 @@ check "save: driver's status" 0 "$status"
 check_match "save: said in the window" '^saved: Saved as ".*saved\.json"\.' "$(line saved)"
 check "save: the JSON of --json, with the room's speakers" "complete 3" \
     "$(jq -r '"\(.status) \(.sync.speakers | length)"' "$work/saved.json" 2>&1)"
+# The result is kept for its user as soon as it is made, as Save… writes it.
+kept=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Talvor/last-speaker-sync.json 2>/dev/null |
+    head -n 1)
+check "save: the result kept in the user's local application data, as saved" "same" \
+    "$([ -n "$kept" ] && cmp -s "$kept" "$work/saved.json" && echo same)"
 # The window's verdict, above its timeline, is the console's: one text made in one place.
 check "save: the window's verdict is the JSON's" \
     "verdict: $(jq -r '.sync.verdict | rtrimstr("\n") | gsub("\n"; " ")' "$work/saved.json" 2>&1)" \

@@ -254,6 +254,17 @@ std::optional<std::string> write_file(const std::wstring& path, std::string_view
     return std::nullopt;
 }
 
+// Where the last result is kept for its user: in the user's own local application data, which
+// roams nowhere. Empty where Windows names no such folder.
+std::wstring kept_result_path() {
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    return std::wstring(folder) + L"\\Talvor\\last-speaker-sync.json";
+}
+
 } // namespace
 
 TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_source)
@@ -800,6 +811,7 @@ void TalvorSpeakerSync::on_finished() {
         GetLocalTime(&result_time_);
         result_ = std::move(result);
         show_result(*result_->measurement);
+        keep_result();
         if (report_skipped) {
             set_status(result_status(*result_->measurement) + " " + report_skipped_note, true);
         }
@@ -862,6 +874,24 @@ void TalvorSpeakerSync::copy_table() {
     }
 }
 
+std::string TalvorSpeakerSync::result_json() const {
+    SyncOutcome outcome;
+    outcome.measurement = result_->measurement;
+    return result_->diagnostic ? complete_json(*result_->diagnostic, nullptr, &outcome)
+                               : failed_json(result_->diagnostic_error, nullptr, &outcome);
+}
+
+void TalvorSpeakerSync::keep_result() const {
+    // As soon as it is made, so that a crash, a closed window or a failed Save… loses nothing.
+    // Best effort: the result is on the screen, and Save… and Copy still work.
+    const std::wstring path = kept_result_path();
+    if (path.empty()) {
+        return;
+    }
+    CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+    write_file(path, result_json());
+}
+
 void TalvorSpeakerSync::save_json() {
     if (!result_ || !result_->measurement) {
         return;
@@ -905,15 +935,16 @@ void TalvorSpeakerSync::save_json() {
         return; // cancelled
     }
     path.resize(std::wcslen(path.c_str()));
-    SyncOutcome outcome;
-    outcome.measurement = result_->measurement;
-    const std::string json = result_->diagnostic
-                                 ? complete_json(*result_->diagnostic, nullptr, &outcome)
-                                 : failed_json(result_->diagnostic_error, nullptr, &outcome);
+    const std::string json = result_json();
     const std::string name = win32::to_utf8(path);
     if (const std::optional<std::string> failure = write_file(path, json)) {
+        const std::wstring kept = kept_result_path();
         set_status("Could not save " + diagnostics::quoted_name(name) + ". " + *failure +
-                       ". The result stays here.",
+                       ". The result stays here" +
+                       (kept.empty() ? std::string()
+                                     : ", and a copy is kept as " +
+                                           diagnostics::quoted_name(win32::to_utf8(kept))) +
+                       ".",
                    true);
     } else {
         set_status("Saved as " + diagnostics::quoted_name(name) + ".", true);

@@ -107,6 +107,10 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     void offer_privacy_settings();
     void show_result(const diagnostics::SyncMeasurement& measurement);
     void copy_table();
+    // The result as --json writes it, the machine's report included where it was read.
+    std::string result_json() const;
+    // Keeps the result for the user, as Save… writes it (kept_result_path).
+    void keep_result() const;
     void save_json();
     void restore_focus();
 
