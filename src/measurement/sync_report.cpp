@@ -302,13 +302,16 @@ std::string sync_table(const SyncMeasurement& measurement) {
         rows.front().push_back(column.header);
     }
     std::string left_out; // the speakers without a figure, and in a word why
+    // Speakers heard within 10 ms of each other need no delay: the column offers none to set.
+    const bool in_sync = measurement.spread_ms && *measurement.spread_ms <= audible_apart_ms;
     for (const SpeakerMeasurement& speaker : measurement.speakers) {
         const SpeakerStatus status = speaker_status(speaker);
         std::string name = table_cell(speaker.speaker.name, sync_name_columns);
         if (status == SpeakerStatus::measured) {
             rows.push_back({std::move(name), std::string(status_word(status))});
             for (const FigureColumn& column : figure_columns) {
-                rows.back().push_back(column.cell(speaker));
+                const bool no_delay = in_sync && std::string_view(column.header) == "Add ms";
+                rows.back().push_back(no_delay ? std::string("-") : column.cell(speaker));
             }
             continue;
         }

@@ -254,6 +254,19 @@ TEST(SyncVerdict, TellsWhatToDo) {
     }
 }
 
+// Speakers heard within 10 ms of each other need no delay: the table offers none to set, and the
+// JSON keeps the figures.
+TEST(SyncTable, InSyncOffersNoDelayToSet) {
+    const SyncMeasurement m = measured({heard("Desk", 20.0), heard("Kitchen", 23.6)});
+    const std::string table = sync_table(m);
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(row_of(table, "Desk"), (Cells{"Desk", "yes", "0.0", "2.5", "0.97", "-", "-"}))
+        << table;
+    EXPECT_EQ(row_of(table, "Kitchen"), (Cells{"Kitchen", "yes", "3.6", "2.5", "0.97", "-", "-"}))
+        << table;
+    EXPECT_NEAR(*m.speakers[0].add_ms, 3.6, 1e-9);
+}
+
 // With nobody measured there is no distance between speakers to tell, and the hint says what may
 // be wrong: a quiet room points at the microphone, a loud one at the noise, and speakers that
 // each failed for their own reason get no hint at all. Speakers heard but disturbed or unsure
