@@ -233,6 +233,8 @@ struct SyncProgress {
     double played_seconds = 0;
     double total_seconds = 0;
     bool analysing = false;
+    // The speakers that play again, by name, while a later schedule plays; empty in the first.
+    std::vector<std::string> playing_again{};
 };
 
 // What a caller hears of a measurement as it runs, and how it stops one. The calls come from the

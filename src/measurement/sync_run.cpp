@@ -219,9 +219,18 @@ class SyncRun {
     bool stopped() const { return callbacks_.stop != nullptr && *callbacks_.stop; }
 
     void report(double played, bool analysing) {
-        if (callbacks_.progress) {
-            callbacks_.progress({std::min(played, total_seconds_), total_seconds_, analysing});
+        if (!callbacks_.progress) {
+            return;
         }
+        SyncProgress progress{std::min(played, total_seconds_), total_seconds_, analysing};
+        if (played_before_ > 0 && !analysing) { // a later schedule: those that play it
+            for (const SpeakerRun& speaker : speakers_) {
+                if (speaker.plays_again) {
+                    progress.playing_again.push_back(speaker.endpoint.name);
+                }
+            }
+        }
+        callbacks_.progress(progress);
     }
 
     // Rounds that something disturbed are played again, once, for the speakers that lack them,

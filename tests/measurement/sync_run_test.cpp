@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,22 @@ class RunInARoom : public testing::TestWithParam<RoomCase> {};
 TEST_P(RunInARoom, MeasuresWhatTheRoomHolds) {
     const RoomCase& room_case = GetParam();
     SyntheticRoom room(room_case.speakers, room_case.microphone);
-    const SyncMeasurement measured = run(room, room_case.speakers.size()).measurement;
+    const RunResult result = run(room, room_case.speakers.size());
+    const SyncMeasurement& measured = result.measurement;
     ASSERT_EQ(measured.speakers.size(), room_case.speakers.size());
+    // The progress names the speakers that play again while they do: those that played more
+    // than the first schedule's streams.
+    std::set<std::string> named_again;
+    for (const SyncProgress& progress : result.progress) {
+        named_again.insert(progress.playing_again.begin(), progress.playing_again.end());
+    }
+    std::set<std::string> played_again;
+    for (std::size_t i = 0; i < room_case.speakers.size(); ++i) {
+        if (room_case.streams[i] > sync_rounds) {
+            played_again.insert("Speaker " + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(named_again, played_again) << room_case.name;
     for (std::size_t i = 0; i < room_case.speakers.size(); ++i) {
         const SpeakerMeasurement& speaker = measured.speakers[i];
         SCOPED_TRACE(room_case.name + std::string(", speaker ") + std::to_string(i) + ": " +

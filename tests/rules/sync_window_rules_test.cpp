@@ -203,6 +203,15 @@ TEST(SyncWindowTexts, PlanLineSaysWhatPressingTheButtonDoes) {
     EXPECT_EQ(plan_line(3, false), "Choose a microphone that hears the speakers through the air.");
 }
 
+TEST(SyncWindowTexts, PlayingAgainNamesTheSpeakers) {
+    EXPECT_EQ(playing_again_status({"Garden"}),
+              "Playing test sounds again on \"Garden\". Keep the room quiet.");
+    EXPECT_EQ(playing_again_status({"Garden", "Attic"}),
+              "Playing test sounds again on \"Garden\" and \"Attic\". Keep the room quiet.");
+    EXPECT_EQ(playing_again_status({}),
+              "Playing test sounds again for the speakers that need them. Keep the room quiet.");
+}
+
 TEST(SyncWindowTexts, ResultStatusCountsTheSpeakersWithFigures) {
     diagnostics::SyncMeasurement measurement;
     measurement.speakers = {measured("Desk", 0, 2, 0), measured("Kitchen", 75, 3, -300)};

@@ -3,11 +3,11 @@
 //   sync_window_driver measure EXE SPEAKERS [--keyboard]
 //       starts EXE, checks the speakers named in SPEAKERS (comma-separated) and no other, by
 //       clicks or with --keyboard by Tab and Space, presses MEASURE SPEAKERS (a click on it, or
-//       Enter), waits for
-//       the result, and prints the status line, the longest the window took to answer a message
-//       while it measured and otherwise (as it turned to the result), the timeline's description
-//       and the table; with --keyboard it then Tabs to Copy, presses Space and says whether the
-//       clipboard holds the table. Closes the window.
+//       Enter), waits for the result, and prints the status line (and each one shown on the
+//       way), the verdict, the longest the window took to answer a message while it measured
+//       and otherwise (as it turned to the result), the timeline's description and the table;
+//       with --keyboard it then Tabs to Copy, presses Space and says whether the clipboard holds
+//       the table. Closes the window.
 //   sync_window_driver stop EXE SPEAKERS HOW MARKER
 //       HOW: esc, close, esc-in-report, close-in-report, esc-from-list or esc-from-box.
 //       Starts EXE, checks the speakers named and no other, presses MEASURE SPEAKERS (or Enter with the
@@ -358,6 +358,7 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     std::string focus_while_measuring = "never seen";
     int progress_before = 0;
     std::string progress_back = "none";
+    std::vector<std::string> statuses; // each status line shown, in turn
     while (true) {
         // The bar's text, "Measuring: 40 %": it must never go back.
         const std::wstring bar = text_of(program.item(IDC_SYNC_PROGRESS));
@@ -383,6 +384,9 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
         double& longest_now = was_measuring && label == L"STOP" ? longest : longest_turning;
         longest_now = std::max(longest_now, answer);
         const std::string status = program.text(IDC_SYNC_STATUS);
+        if (statuses.empty() || statuses.back() != status) {
+            statuses.push_back(status);
+        }
         if (label != L"STOP" && IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) &&
             status != "Ready to measure" && status.rfind("Starting", 0) != 0 &&
             ms_since(pressed) > 200) {
@@ -397,6 +401,9 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
     std::printf("button: %s\n", utf8(text_of(program.item(IDC_SYNC_MEASURE))).c_str());
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     std::printf("verdict: %s\n", one_line(program.text(IDC_SYNC_VERDICT)).c_str());
+    for (const std::string& shown : statuses) {
+        std::printf("status shown: %s\n", shown.c_str());
+    }
     std::printf("focus while measuring: %s (the button is %d)\n", focus_while_measuring.c_str(),
                 IDC_SYNC_MEASURE);
     std::printf("progress went back: %s\n", progress_back.c_str());

@@ -155,6 +155,9 @@ check "not heard: the progress bar never went back" "progress went back: none" \
     "$(line "progress went back")"
 check_match "not heard: the verdict names it" 'Not heard: "Garden"\. Its row says what to check' \
     "$(line verdict)"
+check_match "not heard: the status named it as it played again" \
+    'status shown: Playing test sounds again on "Garden"\. Keep the room quiet\.' \
+    "$(grep '^status shown:' <<<"$out")"
 not_heard_microphone=$(line microphone)
 
 # A fresh window shows the last measurement's choices: its speakers, no other, and its

@@ -755,6 +755,7 @@ void TalvorSpeakerSync::start_measuring() {
     remembered_microphone_ = microphone->id;
     measuring_ = true;
     analysing_ = false;
+    playing_again_.clear();
     measured_speakers_ = speakers.size();
     // Started with Enter from a check box or the list, the focus would stay on a control that is
     // disabled for the whole run: it moves to the button that stops it.
@@ -791,10 +792,11 @@ void TalvorSpeakerSync::on_progress() {
     if (progress.analysing && !analysing_) {
         analysing_ = true;
         set_status("Analysing what the microphone heard\u2026", true);
-    } else if (!progress.analysing && analysing_) {
-        // Rounds played again, for the speakers that need them.
+    } else if (!progress.analysing && (analysing_ || progress.playing_again != playing_again_)) {
+        // Rounds played again, for the speakers named.
         analysing_ = false;
-        set_status(playing_again_status, true);
+        playing_again_ = progress.playing_again;
+        set_status(playing_again_status(playing_again_), true);
     }
 }
 

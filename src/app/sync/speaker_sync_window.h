@@ -153,8 +153,9 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::unique_ptr<MeasurementWorker> worker_;
     bool measuring_ = false;
     bool analysing_ = false;
-    MeasurementProgress progress_shown_; // where the bar is, which only moves forward
-    SYSTEMTIME result_time_{};           // when the result shown came, in local time
+    std::vector<std::string> playing_again_; // the speakers the status line says play again
+    MeasurementProgress progress_shown_;     // where the bar is, which only moves forward
+    SYSTEMTIME result_time_{};               // when the result shown came, in local time
     std::size_t measured_speakers_ = 0;
     std::optional<MeasurementResult> result_;
     std::wstring table_text_;

@@ -30,6 +30,18 @@ std::string playing_status(std::size_t speakers) {
     return "Playing test sounds on " + speakers_word(speakers) + ". Keep the room quiet.";
 }
 
+std::string playing_again_status(const std::vector<std::string>& speakers) {
+    if (speakers.empty()) {
+        return "Playing test sounds again for the speakers that need them. Keep the room quiet.";
+    }
+    std::vector<std::string> quoted;
+    for (const std::string& name : speakers) {
+        quoted.push_back(diagnostics::quoted_name(name));
+    }
+    return "Playing test sounds again on " + diagnostics::listed_names(quoted) +
+           ". Keep the room quiet.";
+}
+
 std::string result_status(const diagnostics::SyncMeasurement& measurement) {
     const auto heard = static_cast<std::size_t>(
         std::ranges::count_if(measurement.speakers, &diagnostics::SpeakerMeasurement::heard));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "measurement/sync_measurement.h"
 
@@ -9,11 +10,6 @@
 // is tested without a window.
 
 inline constexpr const char* sync_ready_status = "Ready to measure";
-
-// While rounds are played again for the speakers that need them (drowned out by the others, or
-// disturbed).
-inline constexpr const char* playing_again_status =
-    "Playing test sounds again for the speakers that need them. Keep the room quiet.";
 
 // While the machine's report for Save… is read, after the figures are made, and where Stop
 // skipped it.
@@ -27,6 +23,9 @@ std::string plan_line(std::size_t speakers_checked, bool microphone_fit);
 
 // The status line once the measurement has played, at the phase it is in.
 std::string playing_status(std::size_t speakers);
+// While rounds are played again for the speakers named (drowned out by the others, or
+// disturbed).
+std::string playing_again_status(const std::vector<std::string>& speakers);
 
 // The status line after a measurement: how many speakers have figures, or why none has.
 std::string result_status(const diagnostics::SyncMeasurement& measurement);
