@@ -10,8 +10,8 @@
 //       the table. Closes the window.
 //   sync_window_driver stop EXE SPEAKERS HOW MARKER
 //       HOW: esc, close, esc-in-report, close-in-report, esc-from-list or esc-from-box.
-//       Starts EXE, checks the speakers named and no other, presses MEASURE SPEAKERS (or Enter with the
-//       focus on the microphone's list or the first speaker's check box) and, a second into the
+//       Starts EXE, checks the speakers named and no other, presses MEASURE SPEAKERS (or Enter with
+//       the focus on the microphone's list or the first speaker's check box) and, a second into the
 //       sounds (or once the machine's report is being read), Esc or Alt+F4. Prints how long the
 //       window took to end its measurement (esc) or the process to end (close), writes MARKER and
 //       waits for the caller to delete it (it looks at the sound server meanwhile), then closes the
