@@ -258,4 +258,8 @@ struct SyncCallbacks {
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
                              const AudioEndpointName& microphone, const SyncCallbacks& callbacks);
 
+// Plays the identifying chime (identify_chime) on the speaker, and returns once it has played,
+// or at once where `stop` is set. Throws ProbeError where it cannot play.
+void play_identify_sound(const AudioEndpointName& speaker, const std::atomic<bool>* stop);
+
 } // namespace diagnostics

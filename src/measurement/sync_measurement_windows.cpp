@@ -22,6 +22,7 @@
 #include "diagnostics/endpoint_origin_windows.h"
 #include "diagnostics/probe_error.h"
 #include "measurement/endpoint_names.h"
+#include "measurement/identify_sound.h"
 #include "measurement/microphone_opening.h"
 #include "measurement/sync_run.h"
 #include "measurement/sync_streams.h"
@@ -648,6 +649,15 @@ SyncEndpoints list_sync_endpoints() {
         }
     }
     return endpoints;
+}
+
+void play_identify_sound(const AudioEndpointName& speaker, const std::atomic<bool>* stop) {
+    const AudioSession session; // before the stream, which it outlives
+    const ComPtr<IMMDevice> device = device_by_id(session.enumerator(), speaker, "speaker");
+    SpeakerStream stream(device.Get(), "Could not play on " + quoted_name(speaker.name));
+    play_identify_chime(
+        stream, [](double seconds) { Sleep(static_cast<DWORD>(std::lround(seconds * 1000))); },
+        stop);
 }
 
 SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,

@@ -72,7 +72,7 @@ TEST(SyncLayout, EveryWidgetInsideTheWindowAndNoneOverlapsOnItsPage) {
                 std::vector<Rect> setup = {
                     l.header,          l.status,          l.progress,         l.microphone_caption,
                     l.microphone_list, l.microphone_note, l.speakers_caption, l.plan,
-                    l.measure_button};
+                    l.measure_button,  l.copy_button}; // Identify speakers, where Copy goes
                 setup.insert(setup.end(), l.speakers.begin(), l.speakers.end());
                 std::vector<Rect> result = {l.header,      l.status,       l.progress,
                                             l.timeline,    l.table,        l.copy_button,
@@ -201,6 +201,10 @@ TEST(SyncWindowTexts, PlanLineSaysWhatPressingTheButtonDoes) {
               "listen, and turn each speaker to the volume you listen at.");
     EXPECT_EQ(plan_line(0, true), "Check at least one speaker to measure.");
     EXPECT_EQ(plan_line(3, false), "Choose a microphone that hears the speakers through the air.");
+}
+
+TEST(SyncWindowTexts, IdentifyNamesTheSpeakerThatPlays) {
+    EXPECT_EQ(identify_status("Kitchen", 1, 3), "The chime plays on \"Kitchen\" (2 of 3).");
 }
 
 TEST(SyncWindowTexts, PlayingAgainNamesTheSpeakers) {

@@ -29,6 +29,10 @@
 //       Enter and prints the status line that follows.
 //   sync_window_driver choices EXE
 //       starts EXE and prints the speakers checked and the microphone chosen, then closes it.
+//   sync_window_driver identify EXE SPEAKERS [stop]
+//       checks the speakers named, clicks Identify speakers and prints each status line shown
+//       until the chimes end and how long they took; with stop, clicks it again as the first
+//       chime plays, and prints how long the chimes took to stop.
 // Exit status 0 where it could do all that, 3 where the window would not let it.
 
 #include <windows.h>
@@ -448,6 +452,54 @@ void type_text(const std::string& text) {
     Sleep(200);
 }
 
+// Identify speakers: each status line shown until the chimes end (or, with `stop`, until the
+// first plays and the button is pressed again), and how long they took.
+int identify(const char* exe, const std::string& speakers, bool stop) {
+    Program program;
+    if (!start(exe, program)) {
+        return 3;
+    }
+    choose_speakers(program, speakers, false);
+    const HWND button = program.item(IDC_SYNC_IDENTIFY);
+    std::printf("button: %s\n", utf8(text_of(button)).c_str());
+    click_on(button);
+    const Clock::time_point pressed = Clock::now();
+    std::vector<std::string> statuses;
+    bool stop_pressed = false;
+    Clock::time_point stopped_at = pressed;
+    while (ms_since(pressed) < 30000) {
+        const std::string status = program.text(IDC_SYNC_STATUS);
+        if (statuses.empty() || statuses.back() != status) {
+            statuses.push_back(status);
+        }
+        if (status.rfind("Each checked speaker", 0) == 0 ||
+            status.rfind("The chimes stopped", 0) == 0 || status.rfind("Could not", 0) == 0) {
+            break;
+        }
+        if (stop && !stop_pressed && status.rfind("The chime plays", 0) == 0) {
+            std::printf("button while playing: %s, measure enabled: %s\n",
+                        utf8(text_of(button)).c_str(),
+                        IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
+            Sleep(150);
+            click_on(button);
+            stop_pressed = true;
+            stopped_at = Clock::now();
+        }
+        Sleep(10);
+    }
+    for (const std::string& shown : statuses) {
+        std::printf("status shown: %s\n", shown.c_str());
+    }
+    std::printf("took: %.0f ms\n", ms_since(pressed));
+    if (stop_pressed) {
+        std::printf("stopped after: %.0f ms\n", ms_since(stopped_at));
+    }
+    std::printf("button after: %s, measure enabled: %s\n", utf8(text_of(button)).c_str(),
+                IsWindowEnabled(program.item(IDC_SYNC_MEASURE)) ? "yes" : "no");
+    std::fflush(stdout);
+    return close_and_wait(program);
+}
+
 int save(const char* exe, const std::string& speakers, const char* path) {
     Program program;
     if (!start(exe, program)) {
@@ -699,7 +751,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "choices") == 0) {
         return choices(argv[2]);
     }
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "identify") == 0) {
+        return identify(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "stop") == 0);
+    }
     std::fprintf(stderr, "usage: sync_window_driver measure EXE SPEAKERS [--keyboard] | stop EXE "
-                         "SPEAKERS esc|close MARKER | refused EXE | choices EXE\n");
+                         "SPEAKERS esc|close MARKER | refused EXE | choices EXE | identify EXE "
+                         "SPEAKERS [stop]\n");
     return 2;
 }

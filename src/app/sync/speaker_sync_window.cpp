@@ -34,6 +34,8 @@ constexpr const wchar_t* again_label = L"MEASURE AGAIN";
 constexpr const wchar_t* copy_label = L"Copy";
 constexpr const wchar_t* save_label = L"Save\u2026";
 constexpr const wchar_t* setup_label = L"Change set-up";
+constexpr const wchar_t* identify_label = L"Identify speakers";
+constexpr const wchar_t* identify_stop_label = L"Stop the chimes";
 
 constexpr FontSpec header_font{Typeface::arial, 24, true};
 constexpr FontSpec status_font{Typeface::arial, 15, true};
@@ -61,6 +63,8 @@ constexpr UINT devices_message = WM_APP + 4;
 constexpr UINT listed_message = WM_APP + 5;
 constexpr UINT list_message = WM_APP + 6;
 constexpr UINT reporting_message = WM_APP + 7;
+constexpr UINT identify_playing_message = WM_APP + 8;
+constexpr UINT identify_finished_message = WM_APP + 9;
 constexpr const char* listing_status = "Looking for the audio devices\u2026";
 // The set-up lists the devices again this often, for what the system's news of them misses
 // (Wine sends none).
@@ -117,7 +121,8 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
     for (const wchar_t* label : {measure_label, stop_label, again_label}) {
         text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
     }
-    for (const wchar_t* label : {copy_label, save_label, setup_label}) {
+    for (const wchar_t* label :
+         {copy_label, save_label, setup_label, identify_label, identify_stop_label}) {
         text.small_button_text =
             std::max(text.small_button_text, text_width(dc, fonts.small_button.get(), label));
     }
@@ -360,6 +365,7 @@ void TalvorSpeakerSync::create_widgets() {
     SetWindowLongPtrW(speakers_caption_, GWLP_WNDPROC,
                       reinterpret_cast<LONG_PTR>(group_caption_proc));
     plan_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
+    identify_button_ = create_control(button_class_name, identify_label, WS_TABSTOP, identify_id);
     measure_button_ =
         create_control(button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
 }
@@ -523,8 +529,8 @@ void TalvorSpeakerSync::apply_layout() {
     }
     for (const HWND control :
          {header_, status_, progress_, microphone_caption_, microphone_list_, microphone_note_,
-          speakers_caption_, plan_, verdict_, timeline_, table_, copy_button_, save_button_,
-          setup_button_, measure_button_}) {
+          speakers_caption_, plan_, identify_button_, verdict_, timeline_, table_, copy_button_,
+          save_button_, setup_button_, measure_button_}) {
         if (control != nullptr) {
             move_to(control, place_of(GetDlgCtrlID(control)));
         }
@@ -571,6 +577,7 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
     case table_id:
         return places_.table;
     case copy_id:
+    case identify_id: // the set-up page's, where the result page has Copy
         return places_.copy_button;
     case save_id:
         return places_.save_button;
@@ -618,7 +625,7 @@ void TalvorSpeakerSync::apply_looks() {
                           edge_width};
     };
     set_button_look(measure_button_, button_look(fonts_.button.get()));
-    for (const HWND button : {copy_button_, save_button_, setup_button_}) {
+    for (const HWND button : {copy_button_, save_button_, setup_button_, identify_button_}) {
         if (button != nullptr) {
             set_button_look(button, button_look(fonts_.small_button.get()));
         }
@@ -671,8 +678,8 @@ void TalvorSpeakerSync::show_page(Page page) {
     if (!setup) {
         create_result_widgets();
     }
-    for (const HWND control :
-         {microphone_caption_, microphone_list_, microphone_note_, speakers_caption_, plan_}) {
+    for (const HWND control : {microphone_caption_, microphone_list_, microphone_note_,
+                               speakers_caption_, plan_, identify_button_}) {
         show(control, setup);
     }
     for (const HWND box : speaker_boxes_) {
@@ -700,8 +707,11 @@ void TalvorSpeakerSync::update_plan() {
     }
     set_text(microphone_note_, note);
     set_text(plan_, plan_line(speakers, fit));
-    if (!measuring_) {
+    if (!measuring_ && !identifying_) {
         EnableWindow(measure_button_, fit && speakers > 0);
+    }
+    if (!measuring_) {
+        EnableWindow(identify_button_, identifying_ || speakers > 0);
     }
 }
 
@@ -732,6 +742,7 @@ std::vector<diagnostics::AudioEndpointName> TalvorSpeakerSync::chosen_speakers()
 
 void TalvorSpeakerSync::enable_choices(bool enabled) {
     EnableWindow(microphone_list_, enabled);
+    EnableWindow(identify_button_, enabled);
     for (const HWND box : speaker_boxes_) {
         EnableWindow(box, enabled);
     }
@@ -740,6 +751,47 @@ void TalvorSpeakerSync::enable_choices(bool enabled) {
             EnableWindow(button, enabled);
         }
     }
+}
+
+void TalvorSpeakerSync::start_identifying() {
+    std::vector<diagnostics::AudioEndpointName> speakers = chosen_speakers();
+    if (speakers.empty() || measuring_ || identifying_) {
+        return;
+    }
+    if (!identify_) {
+        identify_ = std::make_unique<IdentifyWorker>(window_, identify_playing_message,
+                                                     identify_finished_message);
+    }
+    identifying_ = true;
+    identified_ = speakers;
+    enable_choices(false);
+    EnableWindow(measure_button_, FALSE);
+    EnableWindow(identify_button_, TRUE);
+    SetWindowTextW(identify_button_, identify_stop_label);
+    identify_->start(std::move(speakers));
+}
+
+void TalvorSpeakerSync::on_identify_playing(std::size_t speaker) {
+    if (identifying_ && speaker < identified_.size() && !identify_->stopped()) {
+        set_status(identify_status(identified_[speaker].name, speaker, identified_.size()), true);
+    }
+}
+
+void TalvorSpeakerSync::on_identified() {
+    if (!identifying_) {
+        return;
+    }
+    const bool stopped = identify_->stopped();
+    const std::string failure = identify_->take_failure();
+    identifying_ = false;
+    SetWindowTextW(identify_button_, identify_label);
+    enable_choices(true);
+    update_plan();
+    set_status(!failure.empty() ? failure
+               : stopped        ? std::string("The chimes stopped. ") + sync_ready_status + "."
+                                : std::string("Each checked speaker played its chime. ") +
+                               sync_ready_status + ".",
+               true);
 }
 
 void TalvorSpeakerSync::start_measuring() {
@@ -973,6 +1025,9 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         const int id = LOWORD(wparam);
         const int code = HIWORD(wparam);
         if (id == IDCANCEL) { // Esc
+            if (identifying_) {
+                identify_->stop();
+            }
             stop_measuring();
             return 0;
         }
@@ -1008,6 +1063,13 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
                 start_measuring();
             }
             return 0;
+        case identify_id:
+            if (identifying_) {
+                identify_->stop();
+            } else {
+                start_identifying();
+            }
+            return 0;
         case copy_id:
             copy_table();
             return 0;
@@ -1039,6 +1101,12 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         return 0;
     case finished_message:
         on_finished();
+        return 0;
+    case identify_playing_message:
+        on_identify_playing(static_cast<std::size_t>(wparam));
+        return 0;
+    case identify_finished_message:
+        on_identified();
         return 0;
     case WM_TIMER:
         if (wparam == relist_timer && !measuring_ && page_ == Page::setup &&
@@ -1132,6 +1200,7 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
             worker_->stop();
             worker_->wait();
         }
+        identify_.reset(); // a chime that plays ends with it
         DestroyWindow(window_);
         return 0;
     case WM_DESTROY:

@@ -15,6 +15,7 @@
 #include "measurement/sync_measurement.h"
 #include "device_lister.h"
 #include "measurement_progress.h"
+#include "identify_worker.h"
 #include "measurement_worker.h"
 #include "sync_layout.h"
 #include "sync_resource_ids.h"
@@ -59,6 +60,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
         setup_id = IDC_SYNC_SETUP,
         measure_id = IDC_SYNC_MEASURE,
         verdict_id = IDC_SYNC_VERDICT,
+        identify_id = IDC_SYNC_IDENTIFY,
         speaker_first_id = IDC_SYNC_SPEAKER_FIRST,
     };
 
@@ -99,6 +101,10 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::vector<diagnostics::AudioEndpointName> chosen_speakers() const;
     void enable_choices(bool enabled);
 
+    // The identifying chime on each checked speaker in turn, and its end.
+    void start_identifying();
+    void on_identify_playing(std::size_t speaker);
+    void on_identified();
     void start_measuring();
     void stop_measuring();
     void on_announced();
@@ -132,6 +138,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     HWND speakers_caption_ = nullptr;
     std::vector<HWND> speaker_boxes_;
     HWND plan_ = nullptr;
+    HWND identify_button_ = nullptr;
     HWND verdict_ = nullptr;
     HWND timeline_ = nullptr;
     HWND table_ = nullptr;
@@ -151,6 +158,9 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     bool remembered_read_ = false;                // the choices above hold what was kept
     bool devices_changed_ = false;                // while measuring: list them once it ends
     std::unique_ptr<MeasurementWorker> worker_;
+    std::unique_ptr<IdentifyWorker> identify_;
+    bool identifying_ = false;
+    std::vector<diagnostics::AudioEndpointName> identified_; // the speakers the chimes play on
     bool measuring_ = false;
     bool analysing_ = false;
     std::vector<std::string> playing_again_; // the speakers the status line says play again

@@ -30,6 +30,11 @@ std::string playing_status(std::size_t speakers) {
     return "Playing test sounds on " + speakers_word(speakers) + ". Keep the room quiet.";
 }
 
+std::string identify_status(const std::string& speaker, std::size_t index, std::size_t count) {
+    return "The chime plays on " + diagnostics::quoted_name(speaker) + " (" +
+           std::to_string(index + 1) + " of " + std::to_string(count) + ").";
+}
+
 std::string playing_again_status(const std::vector<std::string>& speakers) {
     if (speakers.empty()) {
         return "Playing test sounds again for the speakers that need them. Keep the room quiet.";

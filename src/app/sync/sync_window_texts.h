@@ -27,6 +27,9 @@ std::string playing_status(std::size_t speakers);
 // disturbed).
 std::string playing_again_status(const std::vector<std::string>& speakers);
 
+// While the identifying chime plays on a speaker: which one, and how far the round has come.
+std::string identify_status(const std::string& speaker, std::size_t index, std::size_t count);
+
 // The status line after a measurement: how many speakers have figures, or why none has.
 std::string result_status(const diagnostics::SyncMeasurement& measurement);
 
