@@ -1,13 +1,14 @@
 // Uses talvor-sync.exe as a person would, through the system's input queue, and tells what the
 // window showed, for sync_window_e2e.sh:
-//   sync_window_driver measure EXE SPEAKERS [--keyboard]
+//   sync_window_driver measure EXE SPEAKERS [--keyboard|--leave-out]
 //       starts EXE, checks the speakers named in SPEAKERS (comma-separated) and no other, by
 //       clicks or with --keyboard by Tab and Space, presses MEASURE SPEAKERS (a click on it, or
 //       Enter), waits for the result, and prints the status line (and each one shown on the
 //       way), the verdict, the longest the window took to answer a message while it measured
 //       and otherwise (as it turned to the result), the timeline's description and the table;
 //       with --keyboard it then Tabs to Copy, presses Space and says whether the clipboard holds
-//       the table. Closes the window.
+//       the table. With --leave-out it then goes back to the set-up, clicks Leave out not heard
+//       and prints the speakers still checked. Closes the window.
 //   sync_window_driver stop EXE SPEAKERS HOW MARKER
 //       HOW: esc, close, esc-in-report, close-in-report, esc-from-list or esc-from-box.
 //       Starts EXE, checks the speakers named and no other, presses MEASURE SPEAKERS (or Enter with
@@ -340,7 +341,7 @@ void hand_over(const char* marker, const std::string& note = {}) {
 }
 
 int measure(const char* exe, const std::string& speakers, bool keyboard,
-            const char* marker = nullptr) {
+            const char* marker = nullptr, bool leave_out = false) {
     Program program;
     if (!start(exe, program)) {
         return 3;
@@ -427,6 +428,31 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
         std::printf("clipboard holds the table: %s\n",
                     press_until(VK_SPACE, [&] { return clipboard_text() == table; }) ? "yes"
                                                                                      : "no");
+    }
+    if (leave_out) {
+        // Back to the set-up, where the outputs not heard can be left out with one click.
+        click_on(program.item(IDC_SYNC_SETUP));
+        const HWND button = program.item(IDC_SYNC_LEAVE_OUT);
+        for (int i = 0; i < 250 && !IsWindowVisible(button); ++i) {
+            Sleep(20);
+        }
+        std::printf("leave out offered: %s\n", IsWindowVisible(button) ? "yes" : "no");
+        click_on(button);
+        for (int i = 0; i < 250 && IsWindowVisible(button); ++i) {
+            Sleep(20);
+        }
+        std::string checked_now;
+        for (const HWND box : speaker_boxes(program)) {
+            if (checked(box)) {
+                if (!checked_now.empty()) {
+                    checked_now += ',';
+                }
+                checked_now += utf8(text_of(box));
+            }
+        }
+        std::printf("left out: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        std::printf("checked after: %s\n", checked_now.c_str());
+        std::printf("leave out offered after: %s\n", IsWindowVisible(button) ? "yes" : "no");
     }
     std::fflush(stdout);
     if (marker != nullptr) {
@@ -729,7 +755,9 @@ int refused(const char* exe) {
 
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "measure") == 0) {
-        return measure(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--keyboard") == 0);
+        const bool keyboard = argc == 5 && std::strcmp(argv[4], "--keyboard") == 0;
+        const bool leave_out = argc == 5 && std::strcmp(argv[4], "--leave-out") == 0;
+        return measure(argv[2], argv[3], keyboard, nullptr, leave_out);
     }
     if (argc == 6 && std::strcmp(argv[1], "stop") == 0) {
         const std::string how = argv[4];

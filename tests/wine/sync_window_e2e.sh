@@ -149,7 +149,7 @@ check "measured: the window closes and the program ends" 1 \
 # An output that nothing hears is played again on its own: the progress bar goes on forward
 # (it went back to 61 % as the rounds were played again), and the verdict names it, above the
 # timeline as under the table.
-drive measure "$(windows_path "$sync_exe")" "Desk Speakers,Garden"
+drive measure "$(windows_path "$sync_exe")" "Desk Speakers,Garden" --leave-out
 check "not heard: driver's status" 0 "$status"
 check "not heard: the progress bar never went back" "progress went back: none" \
     "$(line "progress went back")"
@@ -159,6 +159,13 @@ check_match "not heard: the status named it as it played again" \
     'status shown: Playing test sounds again on "Garden"\. Keep the room quiet\.' \
     "$(grep '^status shown:' <<<"$out")"
 not_heard_microphone=$(line microphone)
+# Back on the set-up, one click leaves out the output not heard.
+check "not heard: leaving it out offered" "leave out offered: yes" "$(line 'leave out offered')"
+check "not heard: left out with one click" "checked after: Desk Speakers" "$(line 'checked after')"
+check "not heard: said so" 'left out: Left out "Garden", not heard in the last measurement.' \
+    "$(line 'left out')"
+check "not heard: no more to leave out" "leave out offered after: no" \
+    "$(line 'leave out offered after')"
 
 # A fresh window shows the last measurement's choices: its speakers, no other, and its
 # microphone.

@@ -18,6 +18,7 @@
 #include "sync_outcome.h"
 #include "sync_window_texts.h"
 #include "timeline_view.h"
+#include "measurement/sync_words.h"
 #include "widgets.h"
 #include "win32/failure.h"
 #include "win32/owners.h"
@@ -36,6 +37,7 @@ constexpr const wchar_t* save_label = L"Save\u2026";
 constexpr const wchar_t* setup_label = L"Change set-up";
 constexpr const wchar_t* identify_label = L"Identify speakers";
 constexpr const wchar_t* identify_stop_label = L"Stop the chimes";
+constexpr const wchar_t* leave_out_label = L"Leave out not heard";
 
 constexpr FontSpec header_font{Typeface::arial, 24, true};
 constexpr FontSpec status_font{Typeface::arial, 15, true};
@@ -121,8 +123,8 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
     for (const wchar_t* label : {measure_label, stop_label, again_label}) {
         text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
     }
-    for (const wchar_t* label :
-         {copy_label, save_label, setup_label, identify_label, identify_stop_label}) {
+    for (const wchar_t* label : {copy_label, save_label, setup_label, identify_label,
+                                 identify_stop_label, leave_out_label}) {
         text.small_button_text =
             std::max(text.small_button_text, text_width(dc, fonts.small_button.get(), label));
     }
@@ -366,6 +368,8 @@ void TalvorSpeakerSync::create_widgets() {
                       reinterpret_cast<LONG_PTR>(group_caption_proc));
     plan_ = create_control(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, plan_id);
     identify_button_ = create_control(button_class_name, identify_label, WS_TABSTOP, identify_id);
+    leave_out_button_ =
+        create_control(button_class_name, leave_out_label, WS_TABSTOP, leave_out_id);
     measure_button_ =
         create_control(button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
 }
@@ -529,8 +533,8 @@ void TalvorSpeakerSync::apply_layout() {
     }
     for (const HWND control :
          {header_, status_, progress_, microphone_caption_, microphone_list_, microphone_note_,
-          speakers_caption_, plan_, identify_button_, verdict_, timeline_, table_, copy_button_,
-          save_button_, setup_button_, measure_button_}) {
+          speakers_caption_, plan_, identify_button_, leave_out_button_, verdict_, timeline_,
+          table_, copy_button_, save_button_, setup_button_, measure_button_}) {
         if (control != nullptr) {
             move_to(control, place_of(GetDlgCtrlID(control)));
         }
@@ -579,6 +583,8 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
     case copy_id:
     case identify_id: // the set-up page's, where the result page has Copy
         return places_.copy_button;
+    case leave_out_id: // the set-up page's, where the result page has Save…
+        return places_.save_button;
     case save_id:
         return places_.save_button;
     case setup_id:
@@ -625,7 +631,8 @@ void TalvorSpeakerSync::apply_looks() {
                           edge_width};
     };
     set_button_look(measure_button_, button_look(fonts_.button.get()));
-    for (const HWND button : {copy_button_, save_button_, setup_button_, identify_button_}) {
+    for (const HWND button :
+         {copy_button_, save_button_, setup_button_, identify_button_, leave_out_button_}) {
         if (button != nullptr) {
             set_button_look(button, button_look(fonts_.small_button.get()));
         }
@@ -682,6 +689,7 @@ void TalvorSpeakerSync::show_page(Page page) {
                                speakers_caption_, plan_, identify_button_}) {
         show(control, setup);
     }
+    show(leave_out_button_, false); // update_plan shows it where it has outputs to leave out
     for (const HWND box : speaker_boxes_) {
         show(box, setup);
     }
@@ -713,6 +721,18 @@ void TalvorSpeakerSync::update_plan() {
     if (!measuring_) {
         EnableWindow(identify_button_, identifying_ || speakers > 0);
     }
+    // Offered on the set-up page while an output that the last result did not hear is checked.
+    bool to_leave_out = false;
+    for (std::size_t i = 0; i < speaker_boxes_.size() && i < endpoints_.outputs.size(); ++i) {
+        to_leave_out = to_leave_out || (not_heard_.contains(endpoints_.outputs[i].id) &&
+                                        !unchecked_.contains(endpoints_.outputs[i].id));
+    }
+    const bool offer = page_ == Page::setup && to_leave_out;
+    if (!offer && GetFocus() == leave_out_button_) {
+        SetFocus(measure_button_);
+    }
+    show(leave_out_button_, offer);
+    EnableWindow(leave_out_button_, offer && !measuring_ && !identifying_);
 }
 
 void TalvorSpeakerSync::set_status(const std::string& text, bool announce) {
@@ -750,6 +770,24 @@ void TalvorSpeakerSync::enable_choices(bool enabled) {
         if (button != nullptr) {
             EnableWindow(button, enabled);
         }
+    }
+}
+
+void TalvorSpeakerSync::leave_out_not_heard() {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < speaker_boxes_.size() && i < endpoints_.outputs.size(); ++i) {
+        const diagnostics::AudioEndpointName& output = endpoints_.outputs[i];
+        if (not_heard_.contains(output.id) && !unchecked_.contains(output.id)) {
+            unchecked_.insert(output.id);
+            SendMessageW(speaker_boxes_[i], BM_SETCHECK, BST_UNCHECKED, 0);
+            names.push_back(diagnostics::quoted_name(output.name));
+        }
+    }
+    update_plan();
+    if (!names.empty()) {
+        set_status("Left out " + diagnostics::listed_names(names) +
+                       ", not heard in the last measurement.",
+                   true);
     }
 }
 
@@ -864,6 +902,12 @@ void TalvorSpeakerSync::on_finished() {
         set_progress(progress_, 1);
         GetLocalTime(&result_time_);
         result_ = std::move(result);
+        not_heard_.clear();
+        for (const diagnostics::SpeakerMeasurement& speaker : result_->measurement->speakers) {
+            if (diagnostics::speaker_status(speaker) == diagnostics::SpeakerStatus::not_heard) {
+                not_heard_.insert(speaker.speaker.id);
+            }
+        }
         show_result(*result_->measurement);
         keep_result();
         if (report_skipped) {
@@ -1062,6 +1106,9 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
             } else {
                 start_measuring();
             }
+            return 0;
+        case leave_out_id:
+            leave_out_not_heard();
             return 0;
         case identify_id:
             if (identifying_) {

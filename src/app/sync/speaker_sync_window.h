@@ -61,6 +61,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
         measure_id = IDC_SYNC_MEASURE,
         verdict_id = IDC_SYNC_VERDICT,
         identify_id = IDC_SYNC_IDENTIFY,
+        leave_out_id = IDC_SYNC_LEAVE_OUT,
         speaker_first_id = IDC_SYNC_SPEAKER_FIRST,
     };
 
@@ -102,6 +103,8 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     void enable_choices(bool enabled);
 
     // The identifying chime on each checked speaker in turn, and its end.
+    // Unchecks the outputs that the last result did not hear.
+    void leave_out_not_heard();
     void start_identifying();
     void on_identify_playing(std::size_t speaker);
     void on_identified();
@@ -139,6 +142,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::vector<HWND> speaker_boxes_;
     HWND plan_ = nullptr;
     HWND identify_button_ = nullptr;
+    HWND leave_out_button_ = nullptr; // unchecks the outputs the last result did not hear
     HWND verdict_ = nullptr;
     HWND timeline_ = nullptr;
     HWND table_ = nullptr;
@@ -154,6 +158,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     std::vector<std::size_t> microphone_entries_; // the drop-down's items: indices of captures
     std::set<std::string> unchecked_;             // outputs the user unchecked, by ID
     std::set<std::string> listed_outputs_;        // every output listed so far, by ID
+    std::set<std::string> not_heard_;             // outputs the last result did not hear, by ID
     std::string remembered_microphone_;           // the last measurement's, by ID
     bool remembered_read_ = false;                // the choices above hold what was kept
     bool devices_changed_ = false;                // while measuring: list them once it ends
