@@ -763,6 +763,7 @@ std::vector<diagnostics::AudioEndpointName> TalvorSpeakerSync::chosen_speakers()
 void TalvorSpeakerSync::enable_choices(bool enabled) {
     EnableWindow(microphone_list_, enabled);
     EnableWindow(identify_button_, enabled);
+    EnableWindow(leave_out_button_, enabled);
     for (const HWND box : speaker_boxes_) {
         EnableWindow(box, enabled);
     }
@@ -803,8 +804,8 @@ void TalvorSpeakerSync::start_identifying() {
     identifying_ = true;
     identified_ = speakers;
     enable_choices(false);
-    EnableWindow(measure_button_, FALSE);
-    EnableWindow(identify_button_, TRUE);
+    EnableWindow(measure_button_, FALSE); // nothing measures while the chimes play
+    update_plan();                        // this button stays, to stop them
     SetWindowTextW(identify_button_, identify_stop_label);
     identify_->start(std::move(speakers));
 }
