@@ -275,6 +275,20 @@ bool checked(HWND box) {
 }
 
 // Unchecks every speaker not named, with the mouse or by Tab and Space.
+// The speakers whose boxes are checked, comma-separated, in the window's order.
+std::string checked_speakers(const Program& program) {
+    std::string names;
+    for (const HWND box : speaker_boxes(program)) {
+        if (checked(box)) {
+            if (!names.empty()) {
+                names += ',';
+            }
+            names += utf8(text_of(box));
+        }
+    }
+    return names;
+}
+
 // Checks the boxes of the speakers named and unchecks the others, by click or by Tab and Space;
 // the window may have kept other choices from an earlier measurement.
 void choose_speakers(const Program& program, const std::string& names, bool keyboard) {
@@ -303,16 +317,7 @@ void choose_speakers(const Program& program, const std::string& names, bool keyb
             }
         }
     }
-    std::string chosen;
-    for (const HWND box : boxes) {
-        if (checked(box)) {
-            if (!chosen.empty()) {
-                chosen += ',';
-            }
-            chosen += utf8(text_of(box));
-        }
-    }
-    std::printf("speakers: %s\n", chosen.c_str());
+    std::printf("speakers: %s\n", checked_speakers(program).c_str());
     std::printf("microphone: %s\n", program.text(IDC_SYNC_MIC_LIST).c_str());
     std::printf("plan: %s\n", program.text(IDC_SYNC_PLAN).c_str());
 }
@@ -441,17 +446,8 @@ int measure(const char* exe, const std::string& speakers, bool keyboard,
         for (int i = 0; i < 250 && IsWindowVisible(button); ++i) {
             Sleep(20);
         }
-        std::string checked_now;
-        for (const HWND box : speaker_boxes(program)) {
-            if (checked(box)) {
-                if (!checked_now.empty()) {
-                    checked_now += ',';
-                }
-                checked_now += utf8(text_of(box));
-            }
-        }
         std::printf("left out: %s\n", program.text(IDC_SYNC_STATUS).c_str());
-        std::printf("checked after: %s\n", checked_now.c_str());
+        std::printf("checked after: %s\n", checked_speakers(program).c_str());
         std::printf("leave out offered after: %s\n", IsWindowVisible(button) ? "yes" : "no");
     }
     std::fflush(stdout);
@@ -676,16 +672,7 @@ int choices(const char* exe) {
     if (!start(exe, program)) {
         return 3;
     }
-    std::string chosen;
-    for (const HWND box : speaker_boxes(program)) {
-        if (checked(box)) {
-            if (!chosen.empty()) {
-                chosen += ',';
-            }
-            chosen += utf8(text_of(box));
-        }
-    }
-    std::printf("speakers: %s\n", chosen.c_str());
+    std::printf("speakers: %s\n", checked_speakers(program).c_str());
     std::printf("microphone: %s\n", program.text(IDC_SYNC_MIC_LIST).c_str());
     std::fflush(stdout);
     return close_and_wait(program);
