@@ -182,9 +182,10 @@ struct Timeline : win32::BaseWindow<Timeline> {
             const win32::Pen pen(CreatePen(PS_SOLID, look.line_width, marker));
             const win32::Selection pen_selected = win32::select_object(dc, pen.get());
             const POINT now{x_of(*row.offset_ms), middle};
-            int toward = 0; // where the arrow goes: the label goes the other way
-            int beyond =
-                static_cast<int>(now.x); // the far end of the arrow's side, hollow marker included
+            // Where the arrow goes (the label goes the other way), and where the row's marks end
+            // on that side, its hollow marker included.
+            int toward = 0;
+            int beyond = static_cast<int>(now.x);
             if (row.later_ms) {
                 any_drift = true;
                 const POINT later{x_of(*row.later_ms), middle};
@@ -219,9 +220,9 @@ struct Timeline : win32::BaseWindow<Timeline> {
         DrawTextW(dc, text, -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         const int width = static_cast<int>(size.right);
         const int gap = look.marker_radius * 2;
-        const int before =
-            std::min(static_cast<int>(at.x), beyond) - gap - width; // left of the whole row's marks
-        const int after = std::max(static_cast<int>(at.x), beyond) + gap; // right of them
+        // Left of all the row's marks, and right of them.
+        const int before = std::min(static_cast<int>(at.x), beyond) - gap - width;
+        const int after = std::max(static_cast<int>(at.x), beyond) + gap;
         int left = arrow_toward > 0 ? at.x - gap - width : at.x + gap;
         if (left < plot_left - gap || left + width > right) {
             left = after + width <= right ? after : before;
