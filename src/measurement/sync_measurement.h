@@ -117,6 +117,12 @@ void plan_sync(SyncMeasurement& measurement);
 // Speakers this far apart are heard as an echo.
 inline constexpr double audible_apart_ms = 10;
 
+// Whether the speakers measured are heard within audible_apart_ms of each other: no delay to
+// set. False where nobody was measured.
+inline bool heard_as_one(const SyncMeasurement& measurement) {
+    return measurement.spread_ms && *measurement.spread_ms <= audible_apart_ms;
+}
+
 // How far a drift figure may be off: within 2 ppm in the idle virtual rooms, within 10 with both
 // cores kept busy (docs/measurement.md). What is said of the clocks allows for it.
 inline constexpr double drift_uncertainty_ppm = 10;

@@ -303,7 +303,7 @@ std::string sync_table(const SyncMeasurement& measurement) {
     }
     std::string left_out; // the speakers without a figure, and in a word why
     // Speakers heard within 10 ms of each other need no delay: the column offers none to set.
-    const bool in_sync = measurement.spread_ms && *measurement.spread_ms <= audible_apart_ms;
+    const bool in_sync = heard_as_one(measurement);
     for (const SpeakerMeasurement& speaker : measurement.speakers) {
         const SpeakerStatus status = speaker_status(speaker);
         std::string name = table_cell(speaker.speaker.name, sync_name_columns);

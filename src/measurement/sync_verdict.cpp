@@ -122,7 +122,7 @@ std::string sync_verdict(const SyncMeasurement& measurement) {
     if (measured.size() == 1) {
         verdict = "Only " + quoted_name(measured.front()->speaker.name) +
                   " was measured: there is no other speaker to set it against.\n";
-    } else if (measurement.spread_ms && *measurement.spread_ms <= audible_apart_ms) {
+    } else if (heard_as_one(measurement)) {
         verdict = "In sync: the speakers measured are heard within " +
                   milliseconds(*measurement.spread_ms) +
                   " ms of each other, closer than an echo. No delay to set.\n";

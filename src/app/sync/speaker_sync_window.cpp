@@ -722,12 +722,7 @@ void TalvorSpeakerSync::update_plan() {
         EnableWindow(identify_button_, identifying_ || speakers > 0);
     }
     // Offered on the set-up page while an output that the last result did not hear is checked.
-    bool to_leave_out = false;
-    for (std::size_t i = 0; i < speaker_boxes_.size() && i < endpoints_.outputs.size(); ++i) {
-        to_leave_out = to_leave_out || (not_heard_.contains(endpoints_.outputs[i].id) &&
-                                        !unchecked_.contains(endpoints_.outputs[i].id));
-    }
-    const bool offer = page_ == Page::setup && to_leave_out;
+    const bool offer = page_ == Page::setup && !outputs_to_leave_out().empty();
     if (!offer && GetFocus() == leave_out_button_) {
         SetFocus(measure_button_);
     }
@@ -774,15 +769,24 @@ void TalvorSpeakerSync::enable_choices(bool enabled) {
     }
 }
 
+std::vector<std::size_t> TalvorSpeakerSync::outputs_to_leave_out() const {
+    std::vector<std::size_t> outputs;
+    for (std::size_t i = 0; i < speaker_boxes_.size() && i < endpoints_.outputs.size(); ++i) {
+        const std::string& id = endpoints_.outputs[i].id;
+        if (not_heard_.contains(id) && !unchecked_.contains(id)) {
+            outputs.push_back(i);
+        }
+    }
+    return outputs;
+}
+
 void TalvorSpeakerSync::leave_out_not_heard() {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < speaker_boxes_.size() && i < endpoints_.outputs.size(); ++i) {
+    for (const std::size_t i : outputs_to_leave_out()) {
         const diagnostics::AudioEndpointName& output = endpoints_.outputs[i];
-        if (not_heard_.contains(output.id) && !unchecked_.contains(output.id)) {
-            unchecked_.insert(output.id);
-            SendMessageW(speaker_boxes_[i], BM_SETCHECK, BST_UNCHECKED, 0);
-            names.push_back(diagnostics::quoted_name(output.name));
-        }
+        unchecked_.insert(output.id);
+        SendMessageW(speaker_boxes_[i], BM_SETCHECK, BST_UNCHECKED, 0);
+        names.push_back(diagnostics::quoted_name(output.name));
     }
     update_plan();
     if (!names.empty()) {

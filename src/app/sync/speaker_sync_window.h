@@ -103,7 +103,9 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     void enable_choices(bool enabled);
 
     // The identifying chime on each checked speaker in turn, and its end.
-    // Unchecks the outputs that the last result did not hear.
+    // The checked outputs that the last result did not hear, as indices into the outputs; and
+    // unchecking them.
+    std::vector<std::size_t> outputs_to_leave_out() const;
     void leave_out_not_heard();
     void start_identifying();
     void on_identify_playing(std::size_t speaker);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "measurement/sync_words.h"
 #include "widgets.h"
 #include "window_metrics.h"
 #include "win32/base_window.h"
@@ -214,10 +215,9 @@ struct Timeline : win32::BaseWindow<Timeline> {
     // past the arrow's hollow end; within the picture.
     void draw_offset_label(HDC dc, double offset_ms, POINT at, int arrow_toward, int beyond,
                            int top, int plot_left, int right) const {
-        wchar_t text[32];
-        std::swprintf(text, 32, L"%.1f ms", offset_ms);
+        const std::wstring text = win32::to_wide(diagnostics::milliseconds(offset_ms) + " ms");
         RECT size{0, 0, 0, 0};
-        DrawTextW(dc, text, -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         const int width = static_cast<int>(size.right);
         const int gap = look.marker_radius * 2;
         // Left of all the row's marks, and right of them.
@@ -229,7 +229,7 @@ struct Timeline : win32::BaseWindow<Timeline> {
         }
         RECT box{left, top, left + width, top + look.row_height};
         SetTextColor(dc, colorref(look.text));
-        DrawTextW(dc, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(dc, text.c_str(), -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
 
     // Under the rows, what each kind of mark shown means.
