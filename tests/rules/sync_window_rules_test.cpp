@@ -43,7 +43,8 @@ SyncTextMetrics text_at(unsigned dpi) {
             .verdict_line = px(17),
             .table_line = px(15),
             .button_text = px(160),
-            .small_button_text = px(100)};
+            .small_button_text = px(100),
+            .setup_button_text = px(130)};
 }
 
 // A 1920 x 1080 screen less a 48-pixel taskbar and the window's caption and borders, at each
@@ -72,7 +73,7 @@ TEST(SyncLayout, EveryWidgetInsideTheWindowAndNoneOverlapsOnItsPage) {
                 std::vector<Rect> setup = {
                     l.header,          l.status,          l.progress,         l.microphone_caption,
                     l.microphone_list, l.microphone_note, l.speakers_caption, l.plan,
-                    l.measure_button,  l.copy_button}; // Identify speakers, where Copy goes
+                    l.measure_button,  l.identify_button, l.leave_out_button};
                 setup.insert(setup.end(), l.speakers.begin(), l.speakers.end());
                 std::vector<Rect> result = {l.header,      l.status,       l.progress,
                                             l.timeline,    l.table,        l.copy_button,
@@ -92,6 +93,11 @@ TEST(SyncLayout, EveryWidgetInsideTheWindowAndNoneOverlapsOnItsPage) {
                                 << text((*page)[i]) << " and " << text((*page)[j]);
                         }
                     }
+                }
+                // The small buttons keep their gap from the main one on both pages.
+                for (const Rect& button : {l.setup_button, l.leave_out_button}) {
+                    EXPECT_LE(button.right + layout::scale(12, screen.dpi), l.measure_button.left)
+                        << text(button) << " and " << text(l.measure_button);
                 }
                 EXPECT_EQ(l.speakers.size(), speakers);
             }

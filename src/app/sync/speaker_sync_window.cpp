@@ -123,10 +123,13 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
     for (const wchar_t* label : {measure_label, stop_label, again_label}) {
         text.button_text = std::max(text.button_text, text_width(dc, fonts.button.get(), label));
     }
-    for (const wchar_t* label : {copy_label, save_label, setup_label, identify_label,
-                                 identify_stop_label, leave_out_label}) {
+    for (const wchar_t* label : {copy_label, save_label, setup_label}) {
         text.small_button_text =
             std::max(text.small_button_text, text_width(dc, fonts.small_button.get(), label));
+    }
+    for (const wchar_t* label : {identify_label, identify_stop_label, leave_out_label}) {
+        text.setup_button_text =
+            std::max(text.setup_button_text, text_width(dc, fonts.small_button.get(), label));
     }
     // The verdict wraps to the width that the layout gives the page.
     const int page_width = layout::lay_out_sync(dpi, text, speakers).header.width();
@@ -581,10 +584,11 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
     case table_id:
         return places_.table;
     case copy_id:
-    case identify_id: // the set-up page's, where the result page has Copy
         return places_.copy_button;
-    case leave_out_id: // the set-up page's, where the result page has Save…
-        return places_.save_button;
+    case identify_id:
+        return places_.identify_button;
+    case leave_out_id:
+        return places_.leave_out_button;
     case save_id:
         return places_.save_button;
     case setup_id:

@@ -1,6 +1,7 @@
 #include "sync_layout.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace layout {
 
@@ -161,11 +162,16 @@ SyncLayout lay_out_sync(unsigned dpi, const SyncTextMetrics& text, std::size_t s
     result.measure_button = {right - main_button_width, buttons_top, right,
                              buttons_top + px(button_height)};
     const int small_top = buttons_top + (px(button_height) - px(small_button_height)) / 2;
-    int x = left;
-    for (Rect* button : {&result.copy_button, &result.save_button, &result.setup_button}) {
-        *button = {x, small_top, x + small_width, small_top + px(small_button_height)};
-        x += small_width + px(button_gap);
-    }
+    const auto row_of_buttons = [&](std::initializer_list<Rect*> placed, int button_width) {
+        int x = left;
+        for (Rect* button : placed) {
+            *button = {x, small_top, x + button_width, small_top + px(small_button_height)};
+            x += button_width + px(button_gap);
+        }
+    };
+    row_of_buttons({&result.copy_button, &result.save_button, &result.setup_button}, small_width);
+    row_of_buttons({&result.identify_button, &result.leave_out_button},
+                   text.setup_button_text + 2 * px(small_button_padding));
     return result;
 }
 

@@ -23,6 +23,7 @@ struct SyncTextMetrics {
     int table_line = 0;        // the table's fixed-pitch text
     int button_text = 0;       // the widest of the main button's labels
     int small_button_text = 0; // the widest of Copy, Save… and Change set-up
+    int setup_button_text = 0; // the widest of the set-up page's Identify and Leave out labels
 };
 
 struct SyncLayout {
@@ -37,6 +38,8 @@ struct SyncLayout {
     Rect speakers_caption;
     std::vector<Rect> speakers; // one check box each, in columns
     Rect plan;
+    Rect identify_button;
+    Rect leave_out_button;
     // The result page.
     Rect verdict; // empty where there is none
     Rect timeline;
