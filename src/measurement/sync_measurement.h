@@ -107,6 +107,10 @@ struct SyncMeasurement {
     // Every sample it recorded was exactly 0, as no microphone records a room: it is muted (its
     // switch or key), or Windows' privacy settings hand the program silence instead.
     bool recorded_silence = false;
+    // The microphone stopped handing over its recording before the last sounds could be heard,
+    // without an error: unplugged, put to sleep, or held up by the PC. The speakers it missed
+    // are disturbed, not to blame.
+    bool recording_stopped = false;
 };
 
 // Fills in what each speaker's figures mean beside the others': offsets from the earliest,
@@ -185,8 +189,12 @@ std::string_view status_word(SpeakerStatus status);
 std::string_view status_key(SpeakerStatus status);
 
 // Why a speaker has no figure and what to do about it, as the table and the JSON say it; none
-// for a speaker measured.
-std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker);
+// for a speaker measured. The measurement it belongs to tells what is to blame: where no speaker
+// was heard at all, the one reason is said once (sync_hint) and the row only says so; a speaker
+// disturbed while the microphone stopped recording, or while another speaker failed, is not
+// told to close other programs.
+std::optional<std::string> speaker_reason(const SyncMeasurement& measurement,
+                                          const SpeakerMeasurement& speaker);
 
 // Names in the table and in error lines take at most this many columns.
 inline constexpr std::size_t sync_name_columns = 40;
@@ -215,8 +223,9 @@ inline constexpr const char* microphone_privacy_page = "ms-settings:privacy-micr
 inline constexpr double too_noisy_dbfs = -45.0;
 
 // What is said under the table where no speaker was heard although some could be measured: why
-// that may be (a microphone muted in Windows first). Empty where a speaker was heard (its figure
-// unsure or disturbed included), or where every one has its own error.
+// that may be (a microphone muted in Windows first). Where the microphone stopped recording and
+// no speaker was measured, that. Otherwise empty where a speaker was heard (its figure unsure or
+// disturbed included), or where every one has its own error.
 std::string sync_hint(const SyncMeasurement& measurement);
 
 // Why a capture device cannot be the measurement's microphone, or nothing where it can: a

@@ -66,21 +66,45 @@ int volume_percent(double level) {
 constexpr int low_volume_percent = 50;
 
 // Why a speaker was not heard, where Windows' own volume for it tells, and what to check.
-std::string not_heard_reason(const SpeakerMeasurement& speaker) {
+// Where no speaker was heard at all, the microphone or the room is the likelier reason, said
+// once for all (sync_hint): the row only says so.
+std::string not_heard_reason(const SyncMeasurement& measurement,
+                             const SpeakerMeasurement& speaker) {
     const std::string not_heard =
-        "not heard within " + whole_seconds(hearing_range_seconds) + " s of its sound; ";
+        "not heard within " + whole_seconds(hearing_range_seconds) + " s of its sound";
     if (speaker.volume) {
         if (speaker.volume->muted) {
-            return not_heard + "it is muted in Windows: unmute it (the volume mixer, or Settings "
-                               "> System > Sound) and measure again";
+            return not_heard + "; it is muted in Windows: unmute it (the volume mixer, or "
+                               "Settings > System > Sound) and measure again";
         }
         const int percent = volume_percent(speaker.volume->level);
         if (percent < low_volume_percent) {
-            return not_heard + "its volume in Windows is " + std::to_string(percent) +
+            return not_heard + "; its volume in Windows is " + std::to_string(percent) +
                    " %: turn it up and measure again";
         }
     }
-    return not_heard + "check that it is on, unmuted and turned up";
+    if (!sync_hint(measurement).empty()) {
+        return not_heard + ", as no speaker was";
+    }
+    return not_heard + "; check that it is on, unmuted and turned up (a speaker more than " +
+           whole_seconds(hearing_range_seconds) + " s late cannot be measured)";
+}
+
+// Why a speaker's sound was held up or lost: the microphone that stopped recording, or another
+// speaker that failed while it played, before the PC's load.
+std::string disturbed_reason(const SyncMeasurement& measurement) {
+    const std::string held_up = "its sound was held up or lost";
+    if (measurement.recording_stopped) {
+        return held_up + ": the microphone's recording stopped part-way (unplugged, asleep, or "
+                         "held up by the PC); check it and measure again";
+    }
+    const auto failed = std::ranges::find_if(
+        measurement.speakers, [](const auto& speaker) { return !speaker.error.empty(); });
+    if (failed != measurement.speakers.end()) {
+        return held_up + " while " + quoted_name(failed->speaker.name) +
+               " could not play; measure again";
+    }
+    return held_up + "; measure again with other programs closed";
 }
 
 // From one time to a later one: "21 to 22 s", "50 s to 1 min", "3 min to over an hour".
@@ -183,18 +207,18 @@ std::string_view status_key(SpeakerStatus status) {
     return names_of(status).key;
 }
 
-std::optional<std::string> speaker_reason(const SpeakerMeasurement& speaker) {
+std::optional<std::string> speaker_reason(const SyncMeasurement& measurement,
+                                          const SpeakerMeasurement& speaker) {
     switch (speaker_status(speaker)) {
     case SpeakerStatus::measured:
         return std::nullopt;
     case SpeakerStatus::not_heard:
-        return not_heard_reason(speaker);
+        return not_heard_reason(measurement, speaker);
     case SpeakerStatus::unsure:
         return "confidence " + confidence(speaker.timing.confidence) +
                ", too low for a figure; measure again, nearer to it or in a quieter room";
     case SpeakerStatus::disturbed:
-        return std::string("its sound was held up or lost; measure again with other programs "
-                           "closed");
+        return disturbed_reason(measurement);
     case SpeakerStatus::failed:
         return speaker.error;
     }
@@ -321,7 +345,7 @@ std::string sync_table(const SyncMeasurement& measurement) {
                                                                    : status_word(status)) +
                     ")";
         rows.push_back({std::move(name), std::string(status_word(status)),
-                        table_cell(*speaker_reason(speaker), 200)});
+                        table_cell(*speaker_reason(measurement, speaker), 200)});
     }
     // What it comes to first, under the rows; the details after it.
     std::string text = aligned_columns(rows) + "\n" + sync_verdict(measurement);
@@ -435,6 +459,13 @@ std::string drift_summary(const SyncMeasurement& measurement) {
 
 std::string sync_hint(const SyncMeasurement& measurement) {
     const auto& speakers = measurement.speakers;
+    if (measurement.recording_stopped &&
+        std::ranges::none_of(speakers, &SpeakerMeasurement::heard)) {
+        return "No speaker was measured: the microphone " +
+               quoted_name(measurement.microphone.name) +
+               " stopped recording part-way (unplugged, put to sleep, or held up by the PC). "
+               "Check it and measure again.";
+    }
     // Some speaker's sound was looked for undisturbed: heard or not, its status is certain.
     const bool measured = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
         const SpeakerStatus status = speaker_status(speaker);

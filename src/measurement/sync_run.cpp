@@ -199,6 +199,7 @@ class SyncRun {
         const std::vector<float>& recorded = recording_.timeline().samples();
         measurement.recorded_silence =
             !recorded.empty() && std::ranges::all_of(recorded, [](float x) { return x == 0.0f; });
+        measurement.recording_stopped = recording_stopped_;
         for (SpeakerRun& speaker : speakers_) {
             SpeakerMeasurement result;
             result.speaker = speaker.endpoint;
@@ -392,10 +393,13 @@ class SyncRun {
                 report(played_before_ + now, false);
                 reported = now;
             }
-            if (streams.empty() && unopened == schedule.size() && now >= end &&
-                (!heard_until || recording_.timeline().reaches(*heard_until) ||
-                 now >= end + late_wait_seconds)) {
-                return;
+            if (streams.empty() && unopened == schedule.size() && now >= end) {
+                const bool recorded = !heard_until || recording_.timeline().reaches(*heard_until);
+                if (recorded || now >= end + late_wait_seconds) {
+                    // Waited for in vain, the recording stopped short of the last sounds.
+                    recording_stopped_ = recording_stopped_ || !recorded;
+                    return;
+                }
             }
             devices_.wait(run_step_seconds);
         }
@@ -453,6 +457,7 @@ class SyncRun {
     std::vector<SpeakerRun> speakers_;
     double total_seconds_ = 0;
     double played_before_ = 0; // the seconds of earlier schedules, for the progress
+    bool recording_stopped_ = false;
 };
 
 } // namespace

@@ -90,6 +90,30 @@ std::string drift_line(const std::vector<const SpeakerMeasurement*>& measured) {
 
 } // namespace
 
+std::string nothing_measured_reason(const SyncMeasurement& measurement) {
+    const auto& speakers = measurement.speakers;
+    if (std::ranges::any_of(speakers, &SpeakerMeasurement::heard)) {
+        return {};
+    }
+    if (std::string hint = sync_hint(measurement); !hint.empty()) {
+        return hint;
+    }
+    const bool disturbed = std::ranges::any_of(speakers, [](const SpeakerMeasurement& speaker) {
+        return speaker_status(speaker) == SpeakerStatus::disturbed;
+    });
+    if (!disturbed) {
+        return nobody_measured_hint;
+    }
+    const auto failed = std::ranges::find_if(
+        speakers, [](const SpeakerMeasurement& speaker) { return !speaker.error.empty(); });
+    if (failed != speakers.end()) {
+        // The load is not to blame: a speaker that fails while the others play holds them up.
+        return "The sounds were held up while " + quoted_name(failed->speaker.name) +
+               " could not play, so no speaker has a figure. Measure again.";
+    }
+    return sounds_held_up_hint;
+}
+
 std::string sync_verdict(const SyncMeasurement& measurement) {
     std::vector<const SpeakerMeasurement*> measured;
     std::vector<std::string> not_heard;
@@ -108,15 +132,7 @@ std::string sync_verdict(const SyncMeasurement& measurement) {
         }
     }
     if (measured.empty()) {
-        const std::string hint = sync_hint(measurement);
-        if (!hint.empty()) {
-            return hint + "\n";
-        }
-        const bool disturbed =
-            std::ranges::any_of(measurement.speakers, [](const SpeakerMeasurement& speaker) {
-                return speaker_status(speaker) == SpeakerStatus::disturbed;
-            });
-        return std::string(disturbed ? sounds_held_up_hint : nobody_measured_hint) + "\n";
+        return nothing_measured_reason(measurement) + "\n";
     }
     std::string verdict;
     if (measured.size() == 1) {

@@ -13,6 +13,11 @@ namespace diagnostics {
 // next step. Where nobody was measured, why. The table, the JSON and the window say it alike.
 std::string sync_verdict(const SyncMeasurement& measurement);
 
+// Why no speaker has a figure, in one sentence without a line end: the microphone or the room
+// (sync_hint), a microphone that stopped recording, sounds held up (by another speaker that
+// failed, or the PC's load), or each row's own error. Where a speaker was measured, empty.
+std::string nothing_measured_reason(const SyncMeasurement& measurement);
+
 // A delay set once that holds less than this does not serve: the speakers must be measured and
 // set again while one listens.
 inline constexpr double delays_hold_at_least_s = 600;

@@ -108,14 +108,15 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     EXPECT_EQ(row_of(table, "Garden"),
               (Cells{"Garden", "no",
                      "not heard within 3 s of its sound; check that it is on, unmuted and "
-                     "turned up"}))
+                     "turned up (a speaker more than 3 s late cannot be measured)"}))
         << table;
     EXPECT_EQ(row_of(table, "Attic"),
               (Cells{"Attic", "error", "Could not play on \"Attic\": gone."}))
         << table;
     EXPECT_EQ(row_of(table, "Loft"),
               (Cells{"Loft", "disturbed",
-                     "its sound was held up or lost; measure again with other programs closed"}))
+                     "its sound was held up or lost while \"Attic\" could not play; measure "
+                     "again"}))
         << table;
     // A figure the analysis doubts is no figure: it would move nobody's offset or delay.
     EXPECT_EQ(row_of(table, "Porch"),
@@ -183,6 +184,16 @@ TEST(SyncTable, NamesTheSpeakersPlayedAgainOnTheirOwn) {
 
 // What a measurement comes to, first under the table and in the JSON: the one to three lines
 // that tell the person what to do.
+constexpr const char* microphone_stopped =
+    "No speaker was measured: the microphone \"Room Microphone\" stopped recording part-way "
+    "(unplugged, put to sleep, or held up by the PC). Check it and measure again.";
+
+SyncMeasurement stopped_recording(std::vector<SpeakerMeasurement> speakers) {
+    SyncMeasurement m = measured(std::move(speakers));
+    m.recording_stopped = true;
+    return m;
+}
+
 TEST(SyncVerdict, TellsWhatToDo) {
     SpeakerMeasurement quiet_disturbed = disturbed("Loft");
     const struct {
@@ -236,6 +247,13 @@ TEST(SyncVerdict, TellsWhatToDo) {
          "Close other programs (games, video calls, downloads) and measure again.\n"},
         {"every speaker failed", measured({failed("Desk", "The device is gone.")}),
          "No speaker could be measured: each row says why.\n"},
+        {"the others disturbed while one failed: not the PC's load",
+         measured({disturbed("Desk"), failed("Attic", "Unplugged.")}),
+         "The sounds were held up while \"Attic\" could not play, so no speaker has a figure. "
+         "Measure again.\n"},
+        {"the microphone stopped recording: not the speakers",
+         stopped_recording({disturbed("Desk"), disturbed_unheard("Kitchen")}),
+         std::string(microphone_stopped) + "\n"},
     };
     for (const auto& c : cases) {
         const std::string verdict = sync_verdict(c.measurement);
@@ -325,6 +343,55 @@ TEST(SyncTable, NobodyHeard) {
     }
 }
 
+// Each row's reason blames what the recording points at. Where nobody was heard, the microphone
+// or the room is to blame, said once: the rows give no advice of their own but a speaker's own
+// mute. A speaker held up while the microphone stopped, or while another speaker failed, is not
+// sent to close programs; one not heard while others were may also lie beyond the range.
+TEST(SyncReasons, BlameWhatTheRecordingPointsAt) {
+    SpeakerMeasurement muted = unheard("Porch");
+    muted.volume = DeviceVolume{true, 0.8};
+    const std::string muted_reason =
+        "not heard within 3 s of its sound; it is muted in Windows: unmute it (the volume mixer, "
+        "or Settings > System > Sound) and measure again";
+    const struct {
+        const char* what;
+        SyncMeasurement measurement;
+        std::vector<std::optional<std::string>> reasons;
+    } cases[] = {
+        {"nobody heard: no advice in the rows",
+         measured({unheard("Desk"), unheard("Garden"), muted}),
+         {"not heard within 3 s of its sound, as no speaker was",
+          "not heard within 3 s of its sound, as no speaker was", muted_reason}},
+        {"the others heard: check it, or it lies beyond the range",
+         measured({heard("Desk", 20.0), unheard("Garden"), muted}),
+         {std::nullopt,
+          "not heard within 3 s of its sound; check that it is on, unmuted and turned up (a "
+          "speaker more than 3 s late cannot be measured)",
+          muted_reason}},
+        {"held up by the PC's load",
+         measured({heard("Desk", 20.0), disturbed("Loft")}),
+         {std::nullopt, "its sound was held up or lost; measure again with other programs closed"}},
+        {"held up beside a speaker that failed",
+         measured({heard("Desk", 20.0), disturbed("Loft"), failed("Attic", "Unplugged.")}),
+         {std::nullopt,
+          "its sound was held up or lost while \"Attic\" could not play; measure again",
+          "Unplugged."}},
+        {"held up where the microphone stopped",
+         stopped_recording({heard("Desk", 20.0), disturbed("Loft"), failed("Attic", "Gone.")}),
+         {std::nullopt,
+          "its sound was held up or lost: the microphone's recording stopped part-way "
+          "(unplugged, asleep, or held up by the PC); check it and measure again",
+          "Gone."}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.measurement.speakers.size(), c.reasons.size()) << c.what;
+        for (std::size_t i = 0; i < c.reasons.size(); ++i) {
+            EXPECT_EQ(speaker_reason(c.measurement, c.measurement.speakers[i]), c.reasons[i])
+                << c.what << ", " << c.measurement.speakers[i].speaker.name;
+        }
+    }
+}
+
 // A device muted or turned down in Windows is the likely reason it was not heard, and the user is
 // told so instead of being sent to the cables; a speaker heard needs no reason, whatever its
 // volume.
@@ -344,15 +411,19 @@ TEST(SyncTable, WindowsVolumeExplainsWhatWasNotHeard) {
         {"turned down", false, DeviceVolume{false, 0.3},
          not_heard + "its volume in Windows is 30 %: turn it up and measure again"},
         {"turned up", false, DeviceVolume{false, 0.8},
-         not_heard + "check that it is on, unmuted and turned up"},
+         not_heard + "check that it is on, unmuted and turned up (a speaker more than 3 s late "
+                     "cannot be measured)"},
         {"volume unknown", false, std::nullopt,
-         not_heard + "check that it is on, unmuted and turned up"},
+         not_heard + "check that it is on, unmuted and turned up (a speaker more than 3 s late "
+                     "cannot be measured)"},
         {"heard, though turned down", true, DeviceVolume{false, 0.1}, std::nullopt},
     };
     for (const auto& c : speakers) {
         SpeakerMeasurement speaker = c.heard ? heard("Kitchen", 20.0) : unheard("Kitchen");
         speaker.volume = c.volume;
-        EXPECT_EQ(speaker_reason(speaker), c.reason) << c.what;
+        // Beside a speaker heard, so that the microphone is not to blame.
+        const SyncMeasurement m = measured({heard("Desk", 30.0), speaker});
+        EXPECT_EQ(speaker_reason(m, m.speakers[1]), c.reason) << c.what;
     }
 
     const struct {
@@ -549,7 +620,8 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(speakers[1]["add_ms"], 0.0) << speakers[1].dump();
     EXPECT_TRUE(speakers[2]["add_ms"].is_null()) << speakers[2].dump();
     EXPECT_TRUE(speakers[2]["offset_ms"].is_null()) << speakers[2].dump();
-    EXPECT_EQ(speakers[2]["reason"], *speaker_reason(m3(sync).speakers[2])) << speakers[2].dump();
+    EXPECT_EQ(speakers[2]["reason"], *speaker_reason(m3(sync), m3(sync).speakers[2]))
+        << speakers[2].dump();
     EXPECT_TRUE(speakers[0]["reason"].is_null()) << speakers[0].dump();
     EXPECT_EQ(object["sync"]["earliest_to_latest_ms"], 75.0);
     EXPECT_EQ(object["sync"]["spread_ms"], 75.0) << "the old name, kept for one release";
@@ -589,7 +661,8 @@ TEST(SyncJson, EachSpeakerWithTheDelayToAddAndNullsForWhatWasNotMeasured) {
     EXPECT_EQ(porch["heard"], false) << porch.dump();
     EXPECT_EQ(porch["unsure"], true) << porch.dump();
     EXPECT_TRUE(porch["offset_ms"].is_null()) << porch.dump();
-    EXPECT_EQ(porch["reason"], *speaker_reason(m3(doubted).speakers[0])) << porch.dump();
+    EXPECT_EQ(porch["reason"], *speaker_reason(m3(doubted), m3(doubted).speakers[0]))
+        << porch.dump();
     EXPECT_TRUE(porch["reason"].get<std::string>().starts_with("confidence 0.20, too low"))
         << porch.dump();
 

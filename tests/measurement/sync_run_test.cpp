@@ -345,6 +345,30 @@ TEST(SyncRun, TellsAMicrophoneThatRecordedOnlySilence) {
     }
 }
 
+// A microphone that hands over nothing more, without an error (asleep, or held up for good), is
+// told as such: the speakers whose sounds it missed are disturbed, and no speaker is blamed.
+TEST(SyncRun, TellsAMicrophoneThatStoppedRecording) {
+    const struct {
+        const char* what;
+        RoomMicrophone microphone;
+        bool stopped;
+    } cases[] = {
+        {"recording all along", {}, false},
+        {"stopped in the drift sounds", {.stops_at = 2.5}, true},
+        {"stopped after the last round", {.stops_at = 5.6}, true},
+    };
+    for (const auto& c : cases) {
+        SyntheticRoom room({{0.02}, {0.05}}, c.microphone);
+        const SyncMeasurement m = run(room, 2).measurement;
+        EXPECT_EQ(m.recording_stopped, c.stopped) << c.what;
+        for (const SpeakerMeasurement& speaker : m.speakers) {
+            EXPECT_NE(speaker_status(speaker), SpeakerStatus::not_heard)
+                << c.what << ": " << speaker_reason(m, speaker).value_or("");
+        }
+        EXPECT_EQ(room.streams_open(), 0u) << c.what;
+    }
+}
+
 TEST(SyncRun, AMicrophoneThatFailsPartWayFailsTheMeasurement) {
     SyntheticRoom room({{0.02}, {0.05}}, {.fails_at = 3.0});
     try {

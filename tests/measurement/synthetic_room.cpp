@@ -122,7 +122,7 @@ class SyntheticRoom::Microphone : public MicrophoneInput {
             const std::size_t first = next_packet_ * frames;
             const double begins = static_cast<double>(first) / setup_.rate;
             const double ends = static_cast<double>(first + frames) / setup_.rate;
-            if (ends > to) {
+            if (ends > to || (setup_.stops_at && ends > *setup_.stops_at)) {
                 return;
             }
             ++next_packet_;

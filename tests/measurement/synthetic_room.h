@@ -39,6 +39,8 @@ struct RoomMicrophone {
     // time stamps are when they were handed over.
     std::vector<double> late_burst_at{};
     std::optional<double> fails_at{}; // the microphone goes then
+    // From then on it hands over nothing, without an error: asleep, or held up for good.
+    std::optional<double> stops_at{};
 };
 
 class SyntheticRoom : public SyncDevices {

@@ -85,7 +85,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         row["measured_alone"] = speaker.measured_alone;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
         row["unsure"] = speaker.unsure();
-        const std::optional<std::string> reason = diagnostics::speaker_reason(speaker);
+        const std::optional<std::string> reason = diagnostics::speaker_reason(sync, speaker);
         row["reason"] = reason ? ordered_json(*reason) : ordered_json(nullptr);
         object["speakers"].push_back(std::move(row));
     }

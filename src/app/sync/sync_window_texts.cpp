@@ -51,15 +51,8 @@ std::string result_status(const diagnostics::SyncMeasurement& measurement) {
     const auto heard = static_cast<std::size_t>(
         std::ranges::count_if(measurement.speakers, &diagnostics::SpeakerMeasurement::heard));
     const std::size_t total = measurement.speakers.size();
-    const auto disturbed = std::ranges::count_if(measurement.speakers, [](const auto& speaker) {
-        return diagnostics::speaker_status(speaker) == diagnostics::SpeakerStatus::disturbed;
-    });
-    if (heard == 0 && disturbed > 0) {
-        return diagnostics::sounds_held_up_hint;
-    }
     if (heard == 0) {
-        const std::string hint = diagnostics::sync_hint(measurement);
-        return hint.empty() ? diagnostics::nobody_measured_hint : hint;
+        return diagnostics::nothing_measured_reason(measurement);
     }
     if (heard == total) {
         return total == 1 ? "Measured: the speaker was heard."

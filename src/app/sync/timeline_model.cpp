@@ -49,7 +49,7 @@ TimelineModel timeline_model(const diagnostics::SyncMeasurement& measurement) {
                 latest = std::max(latest, *row.later_ms);
             }
         } else {
-            row.reason = diagnostics::speaker_reason(speaker).value_or("");
+            row.reason = diagnostics::speaker_reason(measurement, speaker).value_or("");
         }
         model.rows.push_back(std::move(row));
     }
