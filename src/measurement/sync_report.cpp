@@ -1,4 +1,5 @@
 #include "measurement/sync_measurement.h"
+#include "measurement/sync_duration.h"
 #include "measurement/sync_verdict.h"
 #include "measurement/sync_words.h"
 
@@ -641,7 +642,7 @@ std::string utc_timestamp(std::chrono::system_clock::time_point at) {
 std::string sync_announcement(std::size_t speakers, const std::string& microphone) {
     return "Playing short test sounds on " + std::to_string(speakers) +
            (speakers == 1 ? " speaker" : " speakers at once") + " for about " +
-           std::to_string(stated_measurement_seconds) + " s, and listening with \"" +
+           std::to_string(expected_measurement_seconds(speakers)) + " s, and listening with \"" +
            escape_terminal_controls(microphone, LineFeeds::escape) + "\". Press Ctrl+C to stop.\n";
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "measurement/sync_analysis.h"
+#include "measurement/sync_duration.h"
 
 namespace diagnostics {
 namespace {
@@ -61,6 +62,28 @@ TEST(SyncSchedule, EverySoundHasItsOwnCode) {
         }
     }
     EXPECT_EQ(codes.size(), sounds);
+}
+
+// The time left follows the schedule as it grows (rounds played again) and never says less
+// than the analysis still to come.
+TEST(SyncDuration, TimeLeftFollowsTheSchedule) {
+    const double schedule = schedule_seconds(sync_schedule(0, sync_rounds, true));
+    const struct {
+        const char* what;
+        SyncProgress progress;
+        std::size_t speakers;
+        int left;
+    } cases[] = {
+        {"at the start, one speaker", {0, schedule}, 1, expected_measurement_seconds(1)},
+        {"at the start, twelve", {0, schedule}, 12, expected_measurement_seconds(12)},
+        {"halfway", {schedule / 2, schedule}, 1, 5},
+        {"played out, the analysis left", {schedule, schedule}, 4, 2},
+        {"analysing", {schedule, schedule, true}, 12, 3},
+        {"rounds added: more left than before", {schedule, schedule + 5.6}, 4, 7},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(seconds_left(c.progress, c.speakers), c.left) << c.what;
+    }
 }
 
 } // namespace

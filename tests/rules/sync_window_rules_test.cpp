@@ -199,12 +199,15 @@ TEST(TimelineModel, MarkersWhereHeardAndWhereTheClockLeads) {
 }
 
 TEST(SyncWindowTexts, PlanLineSaysWhatPressingTheButtonDoes) {
+    // The time from the schedule, 7.7 s, and what opening and analysing take beside it.
     EXPECT_EQ(plan_line(4, true),
-              "Plays short test sounds on 4 speakers for about 10 s. Put the microphone where you "
+              "Plays short test sounds on 4 speakers for about 9 s. Put the microphone where you "
               "listen, and turn each speaker to the volume you listen at.");
     EXPECT_EQ(plan_line(1, true),
-              "Plays short test sounds on 1 speaker for about 10 s. Put the microphone where you "
+              "Plays short test sounds on 1 speaker for about 9 s. Put the microphone where you "
               "listen, and turn each speaker to the volume you listen at.");
+    EXPECT_NE(plan_line(12, true).find(" for about 11 s."), std::string::npos)
+        << plan_line(12, true);
     EXPECT_EQ(plan_line(0, true), "Check at least one speaker to measure.");
     EXPECT_EQ(plan_line(3, false), "Choose a microphone that hears the speakers through the air.");
 }
@@ -214,12 +217,14 @@ TEST(SyncWindowTexts, IdentifyNamesTheSpeakerThatPlays) {
 }
 
 TEST(SyncWindowTexts, PlayingAgainNamesTheSpeakers) {
-    EXPECT_EQ(playing_again_status({"Garden"}),
-              "Playing test sounds again on \"Garden\". Keep the room quiet.");
-    EXPECT_EQ(playing_again_status({"Garden", "Attic"}),
-              "Playing test sounds again on \"Garden\" and \"Attic\". Keep the room quiet.");
-    EXPECT_EQ(playing_again_status({}),
-              "Playing test sounds again for the speakers that need them. Keep the room quiet.");
+    EXPECT_EQ(playing_again_status({"Garden"}, 6),
+              "Playing test sounds again on \"Garden\". Keep the room quiet. About 6 s left.");
+    EXPECT_EQ(playing_again_status({"Garden", "Attic"}, 0),
+              "Playing test sounds again on \"Garden\" and \"Attic\". Keep the room quiet. About 1 "
+              "s left.");
+    EXPECT_EQ(playing_again_status({}, 3),
+              "Playing test sounds again for the speakers that need them. Keep the room quiet. "
+              "About 3 s left.");
 }
 
 TEST(SyncWindowTexts, ResultStatusCountsTheSpeakersWithFigures) {

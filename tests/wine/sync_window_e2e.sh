@@ -158,6 +158,12 @@ check_match "not heard: the verdict names it" 'Not heard: "Garden"\. Its row say
 check_match "not heard: the status named it as it played again" \
     'status shown: Playing test sounds again on "Garden"\. Keep the room quiet\.' \
     "$(grep '^status shown:' <<<"$out")"
+# The time left comes from the schedule: it grows as the rounds are added.
+seconds_left() { sed -nE 's/.* About ([0-9]+) s left\.$/\1/p' | "$1" -n 1; }
+left_before=$(grep '^status shown: Playing test sounds on' <<<"$out" | seconds_left tail)
+left_again=$(grep '^status shown: Playing test sounds again' <<<"$out" | seconds_left head)
+check "not heard: the time left grew as rounds were added" "grew" \
+    "$( ((${left_again:-0} > ${left_before:-99})) && echo grew || echo "${left_before:-none} s left, then ${left_again:-none}")"
 not_heard_microphone=$(line microphone)
 # Back on the set-up, one click leaves out the output not heard.
 check "not heard: leaving it out offered" "leave out offered: yes" "$(line 'leave out offered')"

@@ -18,6 +18,7 @@
 #include "sync_outcome.h"
 #include "sync_window_texts.h"
 #include "timeline_view.h"
+#include "measurement/sync_duration.h"
 #include "measurement/sync_words.h"
 #include "widgets.h"
 #include "win32/failure.h"
@@ -878,7 +879,8 @@ void TalvorSpeakerSync::stop_measuring() {
 
 void TalvorSpeakerSync::on_announced() {
     if (measuring_ && !analysing_) {
-        set_status(playing_status(measured_speakers_), true);
+        seconds_left_ = diagnostics::expected_measurement_seconds(measured_speakers_);
+        set_status(playing_status(measured_speakers_, seconds_left_), true);
     }
 }
 
@@ -888,14 +890,22 @@ void TalvorSpeakerSync::on_progress() {
     }
     const diagnostics::SyncProgress progress = worker_->progress();
     set_progress(progress_, progress_shown_.update(progress));
+    const int left = diagnostics::seconds_left(progress, measured_speakers_);
     if (progress.analysing && !analysing_) {
         analysing_ = true;
         set_status("Analysing what the microphone heard\u2026", true);
     } else if (!progress.analysing && (analysing_ || progress.playing_again != playing_again_)) {
-        // Rounds played again, for the speakers named.
+        // Rounds played again, for the speakers named: the time left grows with them.
         analysing_ = false;
         playing_again_ = progress.playing_again;
-        set_status(playing_again_status(playing_again_), true);
+        seconds_left_ = left;
+        set_status(playing_again_status(playing_again_, left), true);
+    } else if (!progress.analysing && left != seconds_left_) {
+        // Quietly: a screen reader announces each phase, not every second.
+        seconds_left_ = left;
+        set_status(playing_again_.empty() ? playing_status(measured_speakers_, left)
+                                          : playing_again_status(playing_again_, left),
+                   false);
     }
 }
 

@@ -171,6 +171,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     bool measuring_ = false;
     bool analysing_ = false;
     std::vector<std::string> playing_again_; // the speakers the status line says play again
+    int seconds_left_ = 0;                   // the time left that the status line says
     MeasurementProgress progress_shown_;     // where the bar is, which only moves forward
     SYSTEMTIME result_time_{};               // when the result shown came, in local time
     std::size_t measured_speakers_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "measurement/sync_duration.h"
 #include "measurement/sync_verdict.h"
 #include "measurement/sync_words.h"
 
@@ -21,13 +22,22 @@ std::string plan_line(std::size_t speakers_checked, bool microphone_fit) {
         return "Check at least one speaker to measure.";
     }
     return "Plays short test sounds on " + speakers_word(speakers_checked) + " for about " +
-           std::to_string(diagnostics::stated_measurement_seconds) +
+           std::to_string(diagnostics::expected_measurement_seconds(speakers_checked)) +
            " s. Put the microphone where you listen, and turn each speaker to the volume you "
            "listen at.";
 }
 
-std::string playing_status(std::size_t speakers) {
-    return "Playing test sounds on " + speakers_word(speakers) + ". Keep the room quiet.";
+namespace {
+
+std::string time_left(int seconds) {
+    return " About " + std::to_string(std::max(seconds, 1)) + " s left.";
+}
+
+} // namespace
+
+std::string playing_status(std::size_t speakers, int seconds_left) {
+    return "Playing test sounds on " + speakers_word(speakers) + ". Keep the room quiet." +
+           time_left(seconds_left);
 }
 
 std::string identify_status(const std::string& speaker, std::size_t index, std::size_t count) {
@@ -35,16 +45,17 @@ std::string identify_status(const std::string& speaker, std::size_t index, std::
            std::to_string(index + 1) + " of " + std::to_string(count) + ").";
 }
 
-std::string playing_again_status(const std::vector<std::string>& speakers) {
+std::string playing_again_status(const std::vector<std::string>& speakers, int seconds_left) {
     if (speakers.empty()) {
-        return "Playing test sounds again for the speakers that need them. Keep the room quiet.";
+        return "Playing test sounds again for the speakers that need them. Keep the room quiet." +
+               time_left(seconds_left);
     }
     std::vector<std::string> quoted;
     for (const std::string& name : speakers) {
         quoted.push_back(diagnostics::quoted_name(name));
     }
     return "Playing test sounds again on " + diagnostics::listed_names(quoted) +
-           ". Keep the room quiet.";
+           ". Keep the room quiet." + time_left(seconds_left);
 }
 
 std::string result_status(const diagnostics::SyncMeasurement& measurement) {

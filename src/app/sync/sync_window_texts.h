@@ -21,11 +21,12 @@ inline constexpr const char* report_skipped_note =
 // The line under the speakers: what pressing the button will do, or why it cannot yet.
 std::string plan_line(std::size_t speakers_checked, bool microphone_fit);
 
-// The status line once the measurement has played, at the phase it is in.
-std::string playing_status(std::size_t speakers);
+// The status line once the measurement has played, at the phase it is in, with the seconds
+// left (diagnostics::seconds_left; said as at least 1).
+std::string playing_status(std::size_t speakers, int seconds_left);
 // While rounds are played again for the speakers named (drowned out by the others, or
 // disturbed).
-std::string playing_again_status(const std::vector<std::string>& speakers);
+std::string playing_again_status(const std::vector<std::string>& speakers, int seconds_left);
 
 // While the identifying chime plays on a speaker: which one, and how far the round has come.
 std::string identify_status(const std::string& speaker, std::size_t index, std::size_t count);
