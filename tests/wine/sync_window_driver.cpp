@@ -28,6 +28,9 @@
 //   sync_window_driver save EXE SPEAKERS PATH
 //       measures as `measure` does, then clicks Save…, types PATH into the Save dialog, presses
 //       Enter and prints the status line that follows.
+//   sync_window_driver save-last EXE PATH
+//       starts EXE, Tabs to Save last result… and presses Space, types PATH into the Save
+//       dialog, presses Enter and prints the status line that follows.
 //   sync_window_driver choices EXE
 //       starts EXE and prints the speakers checked and the microphone chosen, then closes it.
 //   sync_window_driver identify EXE SPEAKERS [stop]
@@ -522,6 +525,37 @@ int identify(const char* exe, const std::string& speakers, bool stop) {
     return close_and_wait(program);
 }
 
+// Types PATH into the Save dialog that the window opens, presses Enter and prints what the
+// window says then; false where no dialog showed or nothing was said.
+bool save_in_dialog(Program& program, const char* path) {
+    // The dialog, owned by the window, once it shows.
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
+        Sleep(20);
+        const HWND foreground = GetForegroundWindow();
+        if (foreground != nullptr && foreground != program.window &&
+            GetWindow(foreground, GW_OWNER) == program.window) {
+            dialog = foreground;
+        }
+    }
+    if (dialog == nullptr) {
+        std::printf("no Save dialog showed\n");
+        return false;
+    }
+    Sleep(500);
+    // The file name box has the focus, with the name proposed selected: typing replaces it.
+    press_key('A', VK_CONTROL);
+    type_text(path);
+    press_key(VK_RETURN);
+    if (!wait_for_status(program, "Saved", 10) && !wait_for_status(program, "Could not", 1)) {
+        std::printf("nothing said after saving: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+        return false;
+    }
+    std::printf("saved: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 int save(const char* exe, const std::string& speakers, const char* path) {
     Program program;
     if (!start(exe, program)) {
@@ -537,31 +571,31 @@ int save(const char* exe, const std::string& speakers, const char* path) {
     std::printf("status: %s\n", program.text(IDC_SYNC_STATUS).c_str());
     std::printf("verdict: %s\n", one_line(program.text(IDC_SYNC_VERDICT)).c_str());
     click_on(program.item(IDC_SYNC_SAVE));
-    // The dialog, owned by the window, once it shows.
-    HWND dialog = nullptr;
-    for (int i = 0; i < 500 && dialog == nullptr; ++i) {
-        Sleep(20);
-        const HWND foreground = GetForegroundWindow();
-        if (foreground != nullptr && foreground != program.window &&
-            GetWindow(foreground, GW_OWNER) == program.window) {
-            dialog = foreground;
-        }
-    }
-    if (dialog == nullptr) {
-        std::printf("no Save dialog showed\n");
+    if (!save_in_dialog(program, path)) {
         return 3;
     }
-    Sleep(500);
-    // The file name box has the focus, with the name proposed selected: typing replaces it.
-    press_key('A', VK_CONTROL);
-    type_text(path);
-    press_key(VK_RETURN);
-    if (!wait_for_status(program, "Saved", 10) && !wait_for_status(program, "Could not", 1)) {
-        std::printf("nothing said after saving: %s\n", program.text(IDC_SYNC_STATUS).c_str());
+    return close_and_wait(program);
+}
+
+int save_last(const char* exe, const char* path) {
+    Program program;
+    if (!start(exe, program)) {
         return 3;
     }
-    std::printf("saved: %s\n", program.text(IDC_SYNC_STATUS).c_str());
-    std::fflush(stdout);
+    const HWND button = program.item(IDC_SYNC_SAVE_LAST);
+    for (int i = 0; i < 30 && focused_in(program) != button; ++i) {
+        tab_on(program);
+    }
+    if (focused_in(program) != button) {
+        std::printf("Tab never reached Save last result (shown: %s)\n",
+                    IsWindowVisible(button) ? "yes" : "no");
+        return 3;
+    }
+    std::printf("save last: %s\n", utf8(text_of(button)).c_str());
+    press_key(VK_SPACE);
+    if (!save_in_dialog(program, path)) {
+        return 3;
+    }
     return close_and_wait(program);
 }
 
@@ -756,6 +790,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 5 && std::strcmp(argv[1], "save") == 0) {
         return save(argv[2], argv[3], argv[4]);
+    }
+    if (argc == 4 && std::strcmp(argv[1], "save-last") == 0) {
+        return save_last(argv[2], argv[3]);
     }
     if (argc == 5 && std::strcmp(argv[1], "show") == 0) {
         return measure(argv[2], argv[3], false, argv[4]);

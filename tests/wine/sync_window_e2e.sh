@@ -323,6 +323,14 @@ check "save: the window's verdict is the JSON's" \
     "verdict: $(jq -r '.sync.verdict | rtrimstr("\n") | gsub("\n"; " ")' "$work/saved.json" 2>&1)" \
     "$(line verdict)"
 
+# After a restart the kept result is offered again, by keyboard: Save last result… writes it.
+drive save-last "$(windows_path "$sync_exe")" "$(windows_path "$work/saved-last.json")"
+check "save last: driver's status" 0 "$status"
+check_match "save last: said in the window" '^saved: Saved as ".*saved-last\.json"\.' \
+    "$(line saved)"
+check "save last: the result kept, as it was saved" "same" \
+    "$(cmp -s "$work/saved.json" "$work/saved-last.json" && echo same)"
+
 # Another measurement holds the speakers: the window says so and is ready again.
 in_room "$here/wine-run" "$fixture_helper" hold-lock denied \
     "$(windows_path "$work/lock.pid")" >/dev/null 2>&1 &

@@ -14,6 +14,7 @@
 #include "microphone_choice.h"
 #include "progress_bar.h"
 #include "remembered_choices.h"
+#include "result_files.h"
 #include "report_json.h"
 #include "sync_outcome.h"
 #include "sync_window_texts.h"
@@ -39,6 +40,7 @@ constexpr const wchar_t* setup_label = L"Change set-up";
 constexpr const wchar_t* identify_label = L"Identify speakers";
 constexpr const wchar_t* identify_stop_label = L"Stop the chimes";
 constexpr const wchar_t* leave_out_label = L"Leave out not heard";
+constexpr const wchar_t* save_last_label = L"Save last result\u2026";
 
 constexpr FontSpec header_font{Typeface::arial, 24, true};
 constexpr FontSpec status_font{Typeface::arial, 15, true};
@@ -128,7 +130,8 @@ layout::SyncLayout lay_out_for(UINT dpi, int max_client_height, const SyncFonts&
         text.small_button_text =
             std::max(text.small_button_text, text_width(dc, fonts.small_button.get(), label));
     }
-    for (const wchar_t* label : {identify_label, identify_stop_label, leave_out_label}) {
+    for (const wchar_t* label :
+         {identify_label, identify_stop_label, leave_out_label, save_last_label}) {
         text.setup_button_text =
             std::max(text.setup_button_text, text_width(dc, fonts.small_button.get(), label));
     }
@@ -239,43 +242,6 @@ class VisualStyles {
     ULONG_PTR cookie_ = 0;
 };
 
-// Writes the text to the file, replacing it; the system's reason where it cannot.
-std::optional<std::string> write_file(const std::wstring& path, std::string_view text) {
-    const win32::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        const DWORD error = GetLastError();
-        std::string failure = win32::describe_last_error("It could not be opened");
-        // Controlled folder access (ransomware protection) refuses programs it does not know
-        // with "access denied", in Documents and Desktop too, and tells only in a notification.
-        if (error == ERROR_ACCESS_DENIED) {
-            failure += ". Where Windows Security's Controlled folder access is on, it keeps "
-                       "programs it does not know from saving in protected folders such as "
-                       "Documents and Desktop: save in another folder (such as Downloads), or "
-                       "allow talvor-sync.exe in Windows Security > Virus & threat protection > "
-                       "Ransomware protection > Allow an app through Controlled folder access";
-        }
-        return failure;
-    }
-    DWORD written = 0;
-    if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-        written != text.size()) {
-        return win32::describe_last_error("It could not be written");
-    }
-    return std::nullopt;
-}
-
-// Where the last result is kept for its user: in the user's own local application data, which
-// roams nowhere. Empty where Windows names no such folder.
-std::wstring kept_result_path() {
-    wchar_t folder[MAX_PATH];
-    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return {};
-    }
-    return std::wstring(folder) + L"\\Talvor\\last-speaker-sync.json";
-}
-
 } // namespace
 
 TalvorSpeakerSync::TalvorSpeakerSync(HINSTANCE instance, PaletteSource palette_source)
@@ -374,6 +340,8 @@ void TalvorSpeakerSync::create_widgets() {
     identify_button_ = create_control(button_class_name, identify_label, WS_TABSTOP, identify_id);
     leave_out_button_ =
         create_control(button_class_name, leave_out_label, WS_TABSTOP, leave_out_id);
+    save_last_button_ =
+        create_control(button_class_name, save_last_label, WS_TABSTOP, save_last_id);
     measure_button_ =
         create_control(button_class_name, measure_label, WS_VISIBLE | WS_TABSTOP, measure_id);
 }
@@ -535,10 +503,10 @@ void TalvorSpeakerSync::apply_layout() {
     if (!moving_) {
         keep_inside_work_area(window_);
     }
-    for (const HWND control :
-         {header_, status_, progress_, microphone_caption_, microphone_list_, microphone_note_,
-          speakers_caption_, plan_, identify_button_, leave_out_button_, verdict_, timeline_,
-          table_, copy_button_, save_button_, setup_button_, measure_button_}) {
+    for (const HWND control : {header_, status_, progress_, microphone_caption_, microphone_list_,
+                               microphone_note_, speakers_caption_, plan_, identify_button_,
+                               leave_out_button_, save_last_button_, verdict_, timeline_, table_,
+                               copy_button_, save_button_, setup_button_, measure_button_}) {
         if (control != nullptr) {
             move_to(control, place_of(GetDlgCtrlID(control)));
         }
@@ -589,6 +557,7 @@ layout::Rect TalvorSpeakerSync::place_of(int id) const {
     case identify_id:
         return places_.identify_button;
     case leave_out_id:
+    case save_last_id: // the two are never offered at once
         return places_.leave_out_button;
     case save_id:
         return places_.save_button;
@@ -636,8 +605,8 @@ void TalvorSpeakerSync::apply_looks() {
                           edge_width};
     };
     set_button_look(measure_button_, button_look(fonts_.button.get()));
-    for (const HWND button :
-         {copy_button_, save_button_, setup_button_, identify_button_, leave_out_button_}) {
+    for (const HWND button : {copy_button_, save_button_, setup_button_, identify_button_,
+                              leave_out_button_, save_last_button_}) {
         if (button != nullptr) {
             set_button_look(button, button_look(fonts_.small_button.get()));
         }
@@ -694,7 +663,9 @@ void TalvorSpeakerSync::show_page(Page page) {
                                speakers_caption_, plan_, identify_button_}) {
         show(control, setup);
     }
-    show(leave_out_button_, false); // update_plan shows it where it has outputs to leave out
+    // update_plan shows these where there are outputs to leave out, or a result kept.
+    show(leave_out_button_, false);
+    show(save_last_button_, false);
     for (const HWND box : speaker_boxes_) {
         show(box, setup);
     }
@@ -733,6 +704,14 @@ void TalvorSpeakerSync::update_plan() {
     }
     show(leave_out_button_, offer);
     EnableWindow(leave_out_button_, offer && !measuring_ && !identifying_);
+    // In its place otherwise, where an earlier measurement (of this run or an earlier one, which
+    // a crash may have ended) has a result kept.
+    const bool kept = page_ == Page::setup && !offer && result_kept();
+    if (!kept && GetFocus() == save_last_button_) {
+        SetFocus(measure_button_);
+    }
+    show(save_last_button_, kept);
+    EnableWindow(save_last_button_, kept && !measuring_ && !identifying_);
 }
 
 void TalvorSpeakerSync::set_status(const std::string& text, bool announce) {
@@ -764,6 +743,7 @@ void TalvorSpeakerSync::enable_choices(bool enabled) {
     EnableWindow(microphone_list_, enabled);
     EnableWindow(identify_button_, enabled);
     EnableWindow(leave_out_button_, enabled);
+    EnableWindow(save_last_button_, enabled);
     for (const HWND box : speaker_boxes_) {
         EnableWindow(box, enabled);
     }
@@ -1000,19 +980,26 @@ std::string TalvorSpeakerSync::result_json() const {
 
 void TalvorSpeakerSync::keep_result() const {
     // As soon as it is made, so that a crash, a closed window or a failed Save… loses nothing.
-    // Best effort: the result is on the screen, and Save… and Copy still work.
-    const std::wstring path = kept_result_path();
-    if (path.empty()) {
-        return;
-    }
-    CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
-    write_file(path, result_json());
+    keep_result_file(result_json());
 }
 
 void TalvorSpeakerSync::save_json() {
-    if (!result_ || !result_->measurement) {
+    if (result_ && result_->measurement) {
+        save_as(result_json(), result_time_);
+    }
+}
+
+void TalvorSpeakerSync::save_last_result() {
+    const std::optional<KeptResult> kept = read_kept_result();
+    if (!kept) {
+        set_status("The last result could not be read; measure again.", true);
+        update_plan();
         return;
     }
+    save_as(kept->json, kept->written);
+}
+
+void TalvorSpeakerSync::save_as(const std::string& json, const SYSTEMTIME& measured) {
     const auto& dialog = win32::comdlg32();
     if (dialog.get_save_file_name == nullptr) {
         set_status("The Save dialog is not available on this PC; Copy puts the table on the "
@@ -1024,7 +1011,7 @@ void TalvorSpeakerSync::save_json() {
     // Named by when it was measured, so that a second measurement saved does not take the
     // first one's name.
     wchar_t default_name[64];
-    const SYSTEMTIME& at = result_time_;
+    const SYSTEMTIME& at = measured;
     swprintf(default_name, std::size(default_name), L"speaker-sync-%04u-%02u-%02u-%02u%02u.json",
              at.wYear, at.wMonth, at.wDay, at.wHour, at.wMinute);
     std::copy_n(default_name, std::wcslen(default_name), path.begin());
@@ -1052,7 +1039,6 @@ void TalvorSpeakerSync::save_json() {
         return; // cancelled
     }
     path.resize(std::wcslen(path.c_str()));
-    const std::string json = result_json();
     const std::string name = win32::to_utf8(path);
     if (const std::optional<std::string> failure = write_file(path, json)) {
         const std::wstring kept = kept_result_path();
@@ -1141,6 +1127,9 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
             return 0;
         case save_id:
             save_json();
+            return 0;
+        case save_last_id:
+            save_last_result();
             return 0;
         case setup_id:
             show_page(Page::setup);

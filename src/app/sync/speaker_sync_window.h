@@ -62,6 +62,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
         verdict_id = IDC_SYNC_VERDICT,
         identify_id = IDC_SYNC_IDENTIFY,
         leave_out_id = IDC_SYNC_LEAVE_OUT,
+        save_last_id = IDC_SYNC_SAVE_LAST,
         speaker_first_id = IDC_SYNC_SPEAKER_FIRST,
     };
 
@@ -123,6 +124,10 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     // Keeps the result for the user, as Save… writes it (kept_result_path).
     void keep_result() const;
     void save_json();
+    // Saves the result kept from the last measurement, of this run or an earlier one.
+    void save_last_result();
+    // The Save dialog for `json`, proposing a name with the time it was measured.
+    void save_as(const std::string& json, const SYSTEMTIME& measured);
     void restore_focus();
 
     HINSTANCE instance_;
@@ -145,6 +150,8 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     HWND plan_ = nullptr;
     HWND identify_button_ = nullptr;
     HWND leave_out_button_ = nullptr; // unchecks the outputs the last result did not hear
+    // Saves the kept result; in Leave out's place where that is not offered.
+    HWND save_last_button_ = nullptr;
     HWND verdict_ = nullptr;
     HWND timeline_ = nullptr;
     HWND table_ = nullptr;
