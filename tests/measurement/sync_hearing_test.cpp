@@ -117,32 +117,28 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         std::optional<double> ppm;
     } cases[] = {
         {"heard in every round", {}, true, false, 0.0},
-        {"a clock 150 ppm fast, 1.4 s late", {1.4, 150}, true, false, 150.0},
-        {"one round held up", {0.020, 0, true, {}, {2}}, true, false, 0.0},
+        {"a clock 150 ppm fast, 1.4 s late", {.delay = 1.4, .ppm = 150}, true, false, 150.0},
+        {"one round held up", {.late_rounds = {2}}, true, false, 0.0},
         // Each round's sound plays beside one of the drift sounds: the loss takes both, and
         // the other drift sounds tell the clock, three of them at least.
-        {"one round's sound lost", {0.020, 0, true, {3}, {}}, true, false, 0.0},
+        {"one round's sound lost", {.lost_rounds = {3}}, true, false, 0.0},
         {"a clock 300 ppm slow, two drift sounds lost",
-         {0.095, -300, true, {1, 3}, {}},
+         {.delay = 0.095, .ppm = -300, .lost_rounds = {1, 3}},
          true,
          false,
          -300.0},
         // Three rounds' sounds go with them: too few rounds are left as well.
-        {"three drift sounds lost", {0.020, 0, true, {1, 2, 3}, {}}, true, true, std::nullopt},
-        {"four rounds of six held up", {0.020, 0, true, {}, {1, 2, 3, 4}}, true, true, 0.0},
+        {"three drift sounds lost", {.lost_rounds = {1, 2, 3}}, true, true, std::nullopt},
+        {"four rounds of six held up", {.late_rounds = {1, 2, 3, 4}}, true, true, 0.0},
         // Its clock fell behind, but its sounds lie where its frames put them: the drift holds.
-        {"the drift stream held up", {0.020, -300, true, {}, {0}}, true, false, -300.0},
-        {"never heard", {0.020, 0, false}, false, false, std::nullopt},
+        {"the drift stream held up", {.ppm = -300, .late_rounds = {0}}, true, false, -300.0},
+        {"never heard", {.heard = false}, false, false, std::nullopt},
         // Packets handed over late are all there, but where such a burst begins on the time
         // stamps' clock is unsure: the rounds' times are. The drift sounds beside them lie
         // where the device's position puts them, which the burst does not move.
-        {"bursts handed over late in four rounds",
-         {0.020, 0, true, {}, {}, 0.05, false, {1, 2, 3, 4}},
-         true,
-         true,
-         0.0},
+        {"bursts handed over late in four rounds", {.burst_rounds = {1, 2, 3, 4}}, true, true, 0.0},
         {"a clock 300 ppm slow, bursts over four drift sounds",
-         {0.095, -300, true, {}, {}, 0.05, false, {1, 2, 3, 4}},
+         {.delay = 0.095, .ppm = -300, .burst_rounds = {1, 2, 3, 4}},
          true,
          true,
          -300.0},
@@ -150,36 +146,36 @@ TEST(HearSpeaker, RoundsAndDriftSoundsBecomeTheSpeakersFigures) {
         // that times the recording, and the rounds there are disturbed, but the drift sounds
         // keep their places among themselves.
         {"a clock 300 ppm slow, a gap closed up after the drift sounds",
-         {0.020, -300, true, {}, {}, 0.05, false, {}, 4.0},
+         {.ppm = -300, .closed_at = 4.0},
          true,
          true,
          -300.0},
         {"never heard, bursts handed over late in every round",
-         {0.020, 0, false, {}, {}, 0.05, false, {0, 1, 2, 3, 4, 5}},
+         {.heard = false, .burst_rounds = {0, 1, 2, 3, 4, 5}},
          false,
          false,
          std::nullopt},
         {"never heard, two rounds held up",
-         {0.020, 0, false, {}, {1, 4}},
+         {.heard = false, .late_rounds = {1, 4}},
          false,
          false,
          std::nullopt},
         // Its range is looked at as late as the stream played: still not heard.
         {"not heard, every round held up",
-         {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}},
+         {.heard = false, .late_rounds = {0, 1, 2, 3, 4, 5}},
          false,
          false,
          std::nullopt},
         // How late a stream that ran dry played is unsure: its sound may have come after its
         // range, which is not a sign that the speaker cannot be heard.
         {"not heard, every round ran dry",
-         {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}, 0.05, true},
+         {.heard = false, .late_rounds = {0, 1, 2, 3, 4, 5}, .ran_dry = true},
          false,
          true,
          std::nullopt},
         // The recording ended before the last three rounds' ranges, 2.5 s late, did.
         {"not heard, the recording ended before the late rounds could be",
-         {0.020, 0, false, {}, {0, 1, 2, 3, 4, 5}, 2.5},
+         {.heard = false, .late_rounds = {0, 1, 2, 3, 4, 5}, .lateness = 2.5},
          false,
          true,
          std::nullopt},

@@ -309,6 +309,20 @@ start_measuring() {
     in_room env WINEPATH="$(windows_path "$standin_dir")" wine "$report_exe" "$@" </dev/null \
         >"$work/$name.out" 2>"$work/$name.err" &
 }
+# own_process PID PATTERN: the processes that PID started, or PID itself, whose command line
+# matches PATTERN.
+own_process() {
+    local root=$1 pattern=$2 pid up
+    for pid in $(pgrep -f "$pattern"); do
+        up=$pid
+        while [ -n "$up" ] && [ "$up" -gt 1 ] && [ "$up" != "$root" ]; do
+            up=$(ps -o ppid= -p "$up" | tr -d ' ')
+        done
+        if [ "$up" = "$root" ]; then
+            echo "$pid"
+        fi
+    done
+}
 # wait_for_announcement FILE: until the line said before the first sound is in FILE (30 s at
 # most, or the test fails).
 wait_for_announcement() {
@@ -403,10 +417,13 @@ start_measuring held --measure-sync --json --speakers "Desk Speakers,Kitchen,Blu
 held=$!
 if wait_for_announcement "$work/held.err"; then
     sleep 2
-    # The program as Wine runs it: its own path first (this script has it as an argument).
-    pkill -STOP -f "^$report_exe --measure-sync"
+    # The program as Wine runs it (its own path first), started by this script: another test
+    # run's program is left alone.
+    target=$(own_process "$held" "^$report_exe --measure-sync")
+    check "held up: the program found among this run's processes" 1 "$(wc -w <<<"$target")"
+    kill -STOP $target
     sleep 1.2
-    pkill -CONT -f "^$report_exe --measure-sync"
+    kill -CONT $target
 fi
 wait "$held"
 status=$?
