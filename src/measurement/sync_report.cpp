@@ -87,8 +87,8 @@ std::string not_heard_reason(const SyncMeasurement& measurement,
     if (!sync_hint(measurement).empty()) {
         return not_heard + ", as no speaker was";
     }
-    return not_heard + "; check that it is on, unmuted and turned up (a speaker more than " +
-           whole_seconds(hearing_range_seconds) + " s late cannot be measured)";
+    return not_heard + "; check that it is on, unmuted and turned up (or it is over " +
+           whole_seconds(hearing_range_seconds) + " s late)";
 }
 
 // Why a speaker's sound was held up or lost: the microphone that stopped recording, or another
@@ -453,9 +453,8 @@ std::string drift_summary(const SyncMeasurement& measurement) {
            " are 10 ms apart (heard as an echo) after " +
            time_range(soonest_seconds, latest_seconds) +
            ", so a delay set once holds only that long. To keep them together, play through a "
-           "player that corrects clock drift (it resamples each speaker to one clock), or "
-           "measure and set the delays again every " +
-           soonest + "." + not_measured + "\n";
+           "player that corrects clock drift (it resamples each speaker to one clock)." +
+           not_measured + "\n";
 }
 
 std::string sync_hint(const SyncMeasurement& measurement) {

@@ -108,7 +108,7 @@ TEST(SyncTable, RowsAndHowFarTheEarliestAndLatestLieApart) {
     EXPECT_EQ(row_of(table, "Garden"),
               (Cells{"Garden", "no",
                      "not heard within 3 s of its sound; check that it is on, unmuted and "
-                     "turned up (a speaker more than 3 s late cannot be measured)"}))
+                     "turned up (or it is over 3 s late)"}))
         << table;
     EXPECT_EQ(row_of(table, "Attic"),
               (Cells{"Attic", "error", "Could not play on \"Attic\": gone."}))
@@ -365,8 +365,8 @@ TEST(SyncReasons, BlameWhatTheRecordingPointsAt) {
         {"the others heard: check it, or it lies beyond the range",
          measured({heard("Desk", 20.0), unheard("Garden"), muted}),
          {std::nullopt,
-          "not heard within 3 s of its sound; check that it is on, unmuted and turned up (a "
-          "speaker more than 3 s late cannot be measured)",
+          "not heard within 3 s of its sound; check that it is on, unmuted and turned up (or it "
+          "is over 3 s late)",
           muted_reason}},
         {"held up by the PC's load",
          measured({heard("Desk", 20.0), disturbed("Loft")}),
@@ -411,11 +411,9 @@ TEST(SyncTable, WindowsVolumeExplainsWhatWasNotHeard) {
         {"turned down", false, DeviceVolume{false, 0.3},
          not_heard + "its volume in Windows is 30 %: turn it up and measure again"},
         {"turned up", false, DeviceVolume{false, 0.8},
-         not_heard + "check that it is on, unmuted and turned up (a speaker more than 3 s late "
-                     "cannot be measured)"},
+         not_heard + "check that it is on, unmuted and turned up (or it is over 3 s late)"},
         {"volume unknown", false, std::nullopt,
-         not_heard + "check that it is on, unmuted and turned up (a speaker more than 3 s late "
-                     "cannot be measured)"},
+         not_heard + "check that it is on, unmuted and turned up (or it is over 3 s late)"},
         {"heard, though turned down", true, DeviceVolume{false, 0.1}, std::nullopt},
     };
     for (const auto& c : speakers) {
@@ -528,14 +526,13 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
 // allow, and clocks closer than that are never promised to keep together for long.
 TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     const auto apart = [](const std::string& most, const std::string& against,
-                          const std::string& range, const std::string& every,
+                          const std::string& range,
                           const std::string& speakers = "the speakers") {
         return "Clock drift: " + most + " drifts most, its clock " + against + ". Once aligned, " +
                speakers + " are 10 ms apart (heard as an echo) after " + range +
                ", so a delay set once holds only that long. To keep them together, play "
                "through a player that corrects clock drift (it resamples each speaker to one "
-               "clock), or measure and set the delays again every " +
-               every + ".";
+               "clock).";
     };
     const auto within = [](const std::string& time, const std::string& speakers = "the speakers") {
         return "Clock drift: none beyond what the measurement can tell (10 ppm), so once aligned " +
@@ -556,22 +553,22 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     } cases[] = {
         {"+150 and -300 ppm: 10 ms in 21-22 s; C is farthest from the others",
          {heard("A", 10, 0.0), heard("B", 20, 150.0), heard("C", 30, -300.0)},
-         apart("\"C\"", "300 ppm slow against \"A\"", "21 to 22 s", "21 s") + "\n"},
+         apart("\"C\"", "300 ppm slow against \"A\"", "21 to 22 s") + "\n"},
         {"of two, the one that is not the reference",
          {heard("A", 10, 10.0), heard("B", 20, 60.0)},
-         apart("\"B\"", "50 ppm fast against \"A\"", "2 to 4 min", "2 min") + "\n"},
+         apart("\"B\"", "50 ppm fast against \"A\"", "2 to 4 min") + "\n"},
         {"told against the speaker nearest the middle",
          {heard("Late", 300, 60.0), heard("Early", 20, 10.0), heard("Middle", 100, 20.0)},
-         apart("\"Late\"", "40 ppm fast against \"Middle\"", "2 to 4 min", "2 min") + "\n"},
+         apart("\"Late\"", "40 ppm fast against \"Middle\"", "2 to 4 min") + "\n"},
         {"the speaker the drifts are told against drifts most",
          {heard("Early", 20, 0.0), heard("B", 100, 40.0), heard("C", 200, 45.0)},
-         apart("\"Early\"", "40 ppm slow against \"B\"", "3 to 4 min", "3 min") + "\n"},
+         apart("\"Early\"", "40 ppm slow against \"B\"", "3 to 4 min") + "\n"},
         {"160 ppm: from under a minute to a minute",
          {heard("A", 10, 0.0), heard("B", 20, 160.0)},
-         apart("\"B\"", "160 ppm fast against \"A\"", "58 s to 1 min", "58 s") + "\n"},
+         apart("\"B\"", "160 ppm fast against \"A\"", "58 s to 1 min") + "\n"},
         {"12.5 ppm, hardly more than a figure may be off: perhaps over an hour",
          {heard("A", 10, 0.0), heard("B", 20, 12.5)},
-         apart("\"B\"", "12 ppm fast against \"A\"", "7 min to over an hour", "7 min") + "\n"},
+         apart("\"B\"", "12 ppm fast against \"A\"", "7 min to over an hour") + "\n"},
         {"2 ppm: within what can be told",
          {heard("A", 10, 10.0), heard("B", 20, 12.0)},
          within("13 min") + "\n"},
@@ -584,7 +581,7 @@ TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
              "heard whole), so how long it keeps with the others is not known.\n"},
         {"two not measured, each for its own reason",
          {heard("A", 10, 0.0), heard("B", 20, 160.0), held_up, wild},
-         apart("\"B\"", "160 ppm fast against \"A\"", "58 s to 1 min", "58 s", measured_ones) +
+         apart("\"B\"", "160 ppm fast against \"A\"", "58 s to 1 min", measured_ones) +
              " The drift of \"H\", \"W\" was not measured (its drift sounds were held up between "
              "them; its drift sounds told a clock more than 5000 ppm off, which no sound card "
              "has), so how long they keep with the others is not known.\n"},

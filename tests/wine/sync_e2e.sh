@@ -195,7 +195,7 @@ check_match "one line before the first sound" \
 check_room "${heard_room[@]}"
 for speaker in "Garden, Patio" Attic; do
     check "$speaker not heard, and why" \
-        "not_heard|-|not heard within 3 s of its sound; check that it is on, unmuted and turned up (a speaker more than 3 s late cannot be measured)" \
+        "not_heard|-|not heard within 3 s of its sound; check that it is on, unmuted and turned up (or it is over 3 s late)" \
         "$(field "$speaker" status)|$(field "$speaker" offset_ms)|$(field "$speaker" reason)"
 done
 check "Kitchen named twice, measured once" 1 \
