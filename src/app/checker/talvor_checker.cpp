@@ -288,7 +288,23 @@ bool TalvorProChecker::handle_dialog_keys(MSG& message) {
     return IsDialogMessageW(window_, &message) != FALSE;
 }
 
+layout::Size TalvorProChecker::window_size_at(UINT dpi) {
+    const layout::Size client =
+        lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi)).client;
+    const layout::Size frame = checker_frame(dpi);
+    return {client.width + frame.width, client.height + frame.height};
+}
+
+void TalvorProChecker::on_destroy() {
+    if (status_live_) {
+        status_live_->forget();
+    }
+}
+
 LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (const std::optional<LRESULT> handled = handle_top_level(message, wparam, lparam)) {
+        return *handled;
+    }
     switch (message) {
     case WM_COMMAND:
         // A disabled button never starts a run, whatever sends the command.
@@ -298,69 +314,6 @@ LRESULT TalvorProChecker::handle_message(UINT message, WPARAM wparam, LPARAM lpa
             return 0;
         }
         break;
-    case DM_GETDEFID: // Enter presses the button
-        return MAKELRESULT(run_btn_id, DC_HASDEFID);
-    case WM_ACTIVATE:
-        // Leaving, remember which control had the focus; coming back, give it back.
-        if (LOWORD(wparam) == WA_INACTIVE) {
-            const HWND focused = GetFocus();
-            if (focused != nullptr && IsChild(window_, focused)) {
-                focus_ = focused;
-            }
-        } else if (HIWORD(wparam) == 0) { // not minimised
-            restore_focus();
-        }
-        return 0;
-    case WM_SETFOCUS:
-        restore_focus();
-        return 0;
-    case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(window_, &client);
-        FillRect(reinterpret_cast<HDC>(wparam), &client, window_brush_.get());
-        return 1;
-    }
-    case WM_SYSCOLORCHANGE:
-    case WM_SETTINGCHANGE: // High Contrast switched on or off arrives as a setting change
-        follow_palette();
-        break;
-    case WM_GETDPISCALEDSIZE: {
-        // The exact size for the new DPI, where Windows would scale the frame linearly: its
-        // WM_DPICHANGED rectangle is then already right, and the window is sized once. By now
-        // most of the window lies on the monitor of the new DPI, whose work area it must fit.
-        const auto dpi = static_cast<UINT>(wparam);
-        const layout::Size client =
-            lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi)).client;
-        const layout::Size frame = checker_frame(dpi);
-        *reinterpret_cast<SIZE*>(lparam) =
-            SIZE{client.width + frame.width, client.height + frame.height};
-        return TRUE;
-    }
-    case WM_DPICHANGED: {
-        // Where the system suggests, at exactly the client size that the new DPI asks for.
-        const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
-        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
-                     suggested.right - suggested.left, suggested.bottom - suggested.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        apply_dpi(HIWORD(wparam));
-        return 0;
-    }
-    case WM_ENTERSIZEMOVE:
-        moving_ = true;
-        break;
-    case WM_EXITSIZEMOVE:
-        moving_ = false;
-        break;
-    case WM_DESTROY:
-        if (status_live_) {
-            status_live_->forget();
-        }
-        // A window that failed to build is destroyed before the message loop runs; a quit
-        // message then would close the start-up failure's message box at once.
-        if (built_) {
-            PostQuitMessage(0);
-        }
-        return 0;
     default:
         break;
     }

@@ -10,7 +10,7 @@
 #include "layout.h"
 #include "live_region.h"
 #include "resource_ids.h"
-#include "win32/base_window.h"
+#include "top_level_window.h"
 #include "win32/owners.h"
 #include "window_metrics.h"
 
@@ -26,7 +26,7 @@ struct WindowFonts {
 
 // The program's one window: a header, a rounded frame holding the status line, the results box
 // and the tip line, and the button that runs the diagnostic.
-class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
+class TalvorProChecker : public TopLevelWindow<TalvorProChecker> {
   public:
     static constexpr const wchar_t* class_name = L"TalvorProChecker";
 
@@ -63,7 +63,14 @@ class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
 
   private:
     friend class win32::BaseWindow<TalvorProChecker>;
+    friend class TopLevelWindow<TalvorProChecker>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+    // What the top-level window's shared handling asks of it.
+    int default_button_id() const { return run_btn_id; }
+    HBRUSH background_brush() const { return window_brush_.get(); }
+    layout::Size window_size_at(UINT dpi);
+    void on_destroy();
 
     // Takes the source's colours where they changed, and repaints everything in them.
     void follow_palette();
@@ -89,9 +96,6 @@ class TalvorProChecker : public win32::BaseWindow<TalvorProChecker> {
     HWND rec_box_ = nullptr;
     HWND run_btn_ = nullptr;
     UINT dpi_ = 96;
-    bool built_ = false;   // the constructor has finished
-    bool moving_ = false;  // the user is dragging the window
-    HWND focus_ = nullptr; // the control to give the focus back to on activation
     bool scroll_bars_dark_ = false;
     std::wstring failure_status_; // converted ahead, for a failure with no memory to spare
 

@@ -1068,7 +1068,32 @@ bool TalvorSpeakerSync::handle_dialog_keys(MSG& message) {
     return IsDialogMessageW(window_, &message) != FALSE;
 }
 
+layout::Size TalvorSpeakerSync::window_size_at(UINT dpi) {
+    const layout::Size client =
+        lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi),
+                    endpoints_.outputs.size(), verdict_text_)
+            .client;
+    const layout::Size frame = sync_frame(dpi);
+    return {client.width + frame.width, client.height + frame.height};
+}
+
+void TalvorSpeakerSync::apply_dpi(UINT dpi) {
+    dpi_ = dpi;
+    load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
+    apply_layout();
+}
+
+void TalvorSpeakerSync::on_destroy() {
+    KillTimer(window_, relist_timer);
+    if (status_live_) {
+        status_live_->forget();
+    }
+}
+
 LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+    if (const std::optional<LRESULT> handled = handle_top_level(message, wparam, lparam)) {
+        return *handled;
+    }
     switch (message) {
     case WM_COMMAND: {
         const int id = LOWORD(wparam);
@@ -1141,8 +1166,6 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         }
         break;
     }
-    case DM_GETDEFID:
-        return MAKELRESULT(measure_id, DC_HASDEFID);
     case announced_message:
         on_announced();
         return 0;
@@ -1198,56 +1221,6 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         SetBkColor(dc, colorref(field ? palette_.results : palette_.window));
         return reinterpret_cast<LRESULT>(field ? field_brush_.get() : window_brush_.get());
     }
-    case WM_ACTIVATE:
-        if (LOWORD(wparam) == WA_INACTIVE) {
-            const HWND focused = GetFocus();
-            if (focused != nullptr && IsChild(window_, focused)) {
-                focus_ = focused;
-            }
-        } else if (HIWORD(wparam) == 0) {
-            restore_focus();
-        }
-        return 0;
-    case WM_SETFOCUS:
-        restore_focus();
-        return 0;
-    case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(window_, &client);
-        FillRect(reinterpret_cast<HDC>(wparam), &client, window_brush_.get());
-        return 1;
-    }
-    case WM_SYSCOLORCHANGE:
-    case WM_SETTINGCHANGE:
-        follow_palette();
-        break;
-    case WM_GETDPISCALEDSIZE: {
-        const auto dpi = static_cast<UINT>(wparam);
-        const layout::Size client =
-            lay_out_for(dpi, available_height(monitor_of(window_), dpi), create_fonts(dpi),
-                        endpoints_.outputs.size(), verdict_text_)
-                .client;
-        const layout::Size frame = sync_frame(dpi);
-        *reinterpret_cast<SIZE*>(lparam) =
-            SIZE{client.width + frame.width, client.height + frame.height};
-        return TRUE;
-    }
-    case WM_DPICHANGED: {
-        const auto& suggested = *reinterpret_cast<const RECT*>(lparam);
-        SetWindowPos(window_, nullptr, suggested.left, suggested.top,
-                     suggested.right - suggested.left, suggested.bottom - suggested.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        dpi_ = HIWORD(wparam);
-        load_window_icons(window_, instance_, IDI_TALVOR, dpi_, icons_);
-        apply_layout();
-        return 0;
-    }
-    case WM_ENTERSIZEMOVE:
-        moving_ = true;
-        break;
-    case WM_EXITSIZEMOVE:
-        moving_ = false;
-        break;
     case WM_CLOSE:
         // Closed while measuring: every stream ends first, out of sight, and then the window.
         if (measuring_) {
@@ -1257,15 +1230,6 @@ LRESULT TalvorSpeakerSync::handle_message(UINT message, WPARAM wparam, LPARAM lp
         }
         identify_.reset(); // a chime that plays ends with it
         DestroyWindow(window_);
-        return 0;
-    case WM_DESTROY:
-        KillTimer(window_, relist_timer);
-        if (status_live_) {
-            status_live_->forget();
-        }
-        if (built_) {
-            PostQuitMessage(0);
-        }
         return 0;
     default:
         break;

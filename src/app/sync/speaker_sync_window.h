@@ -19,7 +19,7 @@
 #include "measurement_worker.h"
 #include "sync_layout.h"
 #include "sync_resource_ids.h"
-#include "win32/base_window.h"
+#include "top_level_window.h"
 #include "win32/owners.h"
 #include "window_metrics.h"
 
@@ -40,7 +40,7 @@ struct SyncFonts {
 // will happen. Measuring: a progress bar and the phase, on a thread of its own, with a Stop
 // button (and Esc). The result: the timeline, the table as the console prints it, Copy and
 // Save… (the console's JSON).
-class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
+class TalvorSpeakerSync : public TopLevelWindow<TalvorSpeakerSync> {
   public:
     static constexpr const wchar_t* class_name = L"TalvorSpeakerSync";
 
@@ -79,7 +79,15 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
 
   private:
     friend class win32::BaseWindow<TalvorSpeakerSync>;
+    friend class TopLevelWindow<TalvorSpeakerSync>;
     LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+    // What the top-level window's shared handling asks of it.
+    int default_button_id() const { return measure_id; }
+    HBRUSH background_brush() const { return window_brush_.get(); }
+    layout::Size window_size_at(UINT dpi);
+    void apply_dpi(UINT dpi);
+    void on_destroy();
 
     enum class Page { setup, result };
 
@@ -134,10 +142,7 @@ class TalvorSpeakerSync : public win32::BaseWindow<TalvorSpeakerSync> {
     PaletteSource palette_source_;
     appearance::Palette palette_;
     UINT dpi_ = 96;
-    bool built_ = false;
-    bool moving_ = false;
     Page page_ = Page::setup;
-    HWND focus_ = nullptr;
 
     HWND header_ = nullptr;
     HWND status_ = nullptr;
