@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "measurement/sync_analysis.h"
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 #include "measurement/sync_schedule.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 namespace diagnostics {
 

@@ -431,4 +431,15 @@ SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_
     return timing;
 }
 
+std::optional<double> level_dbfs(std::span<const float> samples) {
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    double sum = 0;
+    for (const float sample : samples) {
+        sum += static_cast<double>(sample) * sample;
+    }
+    return 10.0 * std::log10(sum / static_cast<double>(samples.size()));
+}
+
 } // namespace diagnostics

@@ -144,4 +144,7 @@ inline constexpr double repetition_tolerance_ms = 15;
 SpeakerTiming combine_repetitions(std::span<const std::optional<double>> delays_ms,
                                   std::span<const double> confidences);
 
+// The RMS level of samples in dBFS; none for no samples, -inf for silence.
+std::optional<double> level_dbfs(std::span<const float> samples);
+
 } // namespace diagnostics

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 #include "measurement/sync_schedule.h"
 
 namespace diagnostics {

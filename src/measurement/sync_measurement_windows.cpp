@@ -24,8 +24,11 @@
 #include "measurement/endpoint_names.h"
 #include "measurement/identify_sound.h"
 #include "measurement/microphone_opening.h"
+#include "measurement/sync_endpoints.h"
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_run.h"
 #include "measurement/sync_streams.h"
+#include "measurement/sync_words.h"
 #include "win32/com.h"
 #include "win32/failure.h"
 #include "win32/owners.h"
@@ -483,8 +486,9 @@ class SpeakerStream : public SpeakerOutput {
 class WindowsDevices : public SyncDevices {
   public:
     WindowsDevices(const AudioSession& session, const std::vector<AudioEndpointName>& speakers,
-                   const AudioEndpointName& microphone)
-        : microphone_(microphone) {
+                   const AudioEndpointName& microphone,
+                   std::optional<DeviceVolume> microphone_volume)
+        : microphone_(microphone), microphone_volume_(microphone_volume) {
         for (const AudioEndpointName& speaker : speakers) {
             Speaker device;
             device.failure = "Could not play on \"" + speaker.name + "\"";
@@ -500,10 +504,10 @@ class WindowsDevices : public SyncDevices {
 
     MicrophoneInput& microphone() override { return microphone_; }
 
-    // The speaker's volume in Windows, as it was before the first sound.
-    std::optional<DeviceVolume> volume(std::size_t speaker) const {
+    std::optional<DeviceVolume> speaker_volume(std::size_t speaker) const override {
         return speakers_.at(speaker).volume;
     }
+    std::optional<DeviceVolume> microphone_volume() const override { return microphone_volume_; }
 
     std::unique_ptr<SpeakerOutput> open_speaker(std::size_t speaker) override {
         const Speaker& device = speakers_.at(speaker);
@@ -553,6 +557,7 @@ class WindowsDevices : public SyncDevices {
     };
     std::vector<Speaker> speakers_;
     MicrophoneThread microphone_;
+    std::optional<DeviceVolume> microphone_volume_;
     std::optional<win32::ProAudioThread> pro_audio_;
     // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, named here as older SDKs lack it.
     static constexpr DWORD high_resolution = 0x00000002;
@@ -668,16 +673,9 @@ SyncMeasurement measure_sync(const std::vector<AudioEndpointName>& speakers,
     const ComPtr<IMMDevice> microphone_device =
         device_by_id(session.enumerator(), microphone, "microphone");
     refuse_unfit_microphone(microphone_device.Get(), microphone);
-    const std::optional<DeviceVolume> microphone_volume = device_volume(microphone_device.Get());
     // A microphone that cannot record fails the whole measurement, before any sound.
-    WindowsDevices devices(session, speakers, microphone);
-    SyncMeasurement measurement = run_sync(devices, speakers, microphone, callbacks);
-    // A device muted or at 0 in Windows tells why it was not heard.
-    measurement.microphone_volume = microphone_volume;
-    for (std::size_t speaker = 0; speaker < measurement.speakers.size(); ++speaker) {
-        measurement.speakers[speaker].volume = devices.volume(speaker);
-    }
-    return measurement;
+    WindowsDevices devices(session, speakers, microphone, device_volume(microphone_device.Get()));
+    return run_sync(devices, speakers, microphone, callbacks);
 }
 
 } // namespace diagnostics

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 namespace diagnostics {
 

@@ -11,6 +11,7 @@
 #include "measurement/sync_hearing.h"
 #include "measurement/sync_schedule.h"
 #include "measurement/sync_timeline.h"
+#include "measurement/sync_words.h"
 
 namespace diagnostics {
 
@@ -200,9 +201,12 @@ class SyncRun {
         measurement.recorded_silence =
             !recorded.empty() && std::ranges::all_of(recorded, [](float x) { return x == 0.0f; });
         measurement.recording_stopped = recording_stopped_;
-        for (SpeakerRun& speaker : speakers_) {
+        measurement.microphone_volume = devices_.microphone_volume();
+        for (std::size_t i = 0; i < speakers_.size(); ++i) {
+            const SpeakerRun& speaker = speakers_[i];
             SpeakerMeasurement result;
             result.speaker = speaker.endpoint;
+            result.volume = devices_.speaker_volume(i);
             result.error = speaker.error;
             result.measured_alone = speaker.measured_alone;
             if (!stopped() && result.error.empty()) {
@@ -285,7 +289,8 @@ class SyncRun {
             speaker.plays_again =
                 heard_count > 0 && speaker.error.empty() &&
                 undisturbed_rounds(speaker.hearing) >= rounds_needed &&
-                (!measured.timing.heard || measured.unsure() || measured.timing.inconsistent);
+                (!measured.timing.heard || speaker_status(measured) == SpeakerStatus::unsure ||
+                 measured.timing.inconsistent);
             any = any || speaker.plays_again;
         }
         if (!any || stopped()) {

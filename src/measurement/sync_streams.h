@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measurement/sync_analysis.h"
+#include "measurement/sync_record.h"
 
 // What the measurement plays on and records with, as the run sees it: streams that open, take
 // samples and tell their clocks, and a microphone that hands over its packets. The platform
@@ -64,6 +65,12 @@ class SyncDevices {
     // measures: the platform gives that thread an audio thread's priority only meanwhile, not
     // while it works out the figures.
     virtual void playing(bool /*now*/) {}
+    // A device's volume in Windows as it was before the first sound: a speaker muted or turned
+    // down tells why it was not heard. None where it cannot be read.
+    virtual std::optional<DeviceVolume> speaker_volume(std::size_t /*speaker*/) const {
+        return std::nullopt;
+    }
+    virtual std::optional<DeviceVolume> microphone_volume() const { return std::nullopt; }
 };
 
 } // namespace diagnostics

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_words.h"
 
 namespace diagnostics {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the measurement's texts (the table, the verdict, the window) write figures, times and
@@ -17,6 +19,15 @@ std::string duration(double seconds);
 
 // "A", "A and B", "A, B and C".
 std::string listed_names(const std::vector<std::string>& names);
+
+// A confidence to two places: "0.87".
+std::string confidence_figure(double value);
+
+// A device's name in double quotes for a sentence, cut and escaped as the table shows it.
+std::string quoted_name(std::string_view name);
+
+// A moment as UTC in ISO 8601, to the second: "2026-12-18T07:45:12Z".
+std::string utc_timestamp(std::chrono::system_clock::time_point at);
 
 // Where every speaker's rounds were held up or lost, and where none could be measured at all.
 inline constexpr const char* sounds_held_up_hint =

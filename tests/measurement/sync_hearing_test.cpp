@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 #include "measurement/sync_schedule.h"
 
 namespace diagnostics {

@@ -1,8 +1,12 @@
 // The sync measurement's result as the user reads it: the table, the hint under it, the JSON,
 // and which devices the names given choose.
 
+#include "measurement/sync_endpoints.h"
 #include "measurement/sync_measurement.h"
+#include "measurement/sync_reasons.h"
+#include "measurement/sync_table.h"
 #include "measurement/sync_verdict.h"
+#include "measurement/sync_words.h"
 #include "report_json.h"
 
 #include <gtest/gtest.h>
@@ -526,8 +530,7 @@ TEST(PlanSync, EachSpeakerBesideTheOthers) {
 // allow, and clocks closer than that are never promised to keep together for long.
 TEST(DriftSummary, HowLongTheSpeakersStayTogether) {
     const auto apart = [](const std::string& most, const std::string& against,
-                          const std::string& range,
-                          const std::string& speakers = "the speakers") {
+                          const std::string& range, const std::string& speakers = "the speakers") {
         return "Clock drift: " + most + " drifts most, its clock " + against + ". Once aligned, " +
                speakers + " are 10 ms apart (heard as an echo) after " + range +
                ", so a delay set once holds only that long. To keep them together, play "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "diagnostics/probe_error.h"
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_schedule.h"
 #include "synthetic_room.h"
 
@@ -148,28 +149,28 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 0, 0},
                  {rounds, 0, rounds}},
         RoomCase{"a speaker that cannot open every stream plays none",
-                 {{0.020, 1, 0}, {0.040, 1, 0, 48000, false, 2}},
+                 {{0.020, 1, 0}, {.delay = 0.040, .fails_on_open = 2}},
                  {},
                  {"yes", "error"},
                  {0, 0},
                  {no_drift, 0},
                  {rounds, 2}},
         RoomCase{"a speaker unplugged part-way plays no more, the other is measured",
-                 {{0.020, 1, 0}, {0.040, 1, 0, 48000, false, {}, 2.0}},
+                 {{0.020, 1, 0}, {.delay = 0.040, .unplugged_at = 2.0}},
                  {},
                  {"yes", "error"},
                  {0, 0},
                  {no_drift, 0},
                  {rounds, rounds}},
         RoomCase{"a speaker at 44.1 kHz beside one at 48 kHz",
-                 {{0.020, 1, 0}, {0.060, 1, 200, 44100}},
+                 {{0.020, 1, 0}, {.delay = 0.060, .ppm = 200, .rate = 44100}},
                  {},
                  {"yes", "yes"},
                  {0, 40},
                  {0, 200},
                  {rounds, rounds}},
         RoomCase{"streams that ran dry in three rounds: that speaker alone plays again",
-                 {{0.020, 1, 0}, {0.030, 1, 0, 48000, false, {}, {}, {1, 2, 3}}},
+                 {{0.020, 1, 0}, {.delay = 0.030, .stalled_streams = {1, 2, 3}}},
                  {},
                  {"yes", "yes"},
                  {0, 10},
@@ -367,6 +368,23 @@ TEST(SyncRun, TellsAMicrophoneThatStoppedRecording) {
         }
         EXPECT_EQ(room.streams_open(), 0u) << c.what;
     }
+}
+
+// The volumes that Windows keeps for each device are in the record when the run returns, so
+// that a speaker muted there is told so.
+TEST(SyncRun, KeepsEachDevicesVolume) {
+    SyntheticRoom room({{.delay = 0.02}, {.gain = 0, .volume = DeviceVolume{true, 0.8}}},
+                       {.volume = DeviceVolume{false, 0.6}});
+    const SyncMeasurement m = run(room, 2).measurement;
+    ASSERT_EQ(m.speakers.size(), 2u);
+    EXPECT_FALSE(m.speakers[0].volume.has_value());
+    ASSERT_TRUE(m.speakers[1].volume.has_value());
+    EXPECT_TRUE(m.speakers[1].volume->muted);
+    EXPECT_NE(speaker_reason(m, m.speakers[1]).value_or("").find("muted in Windows"),
+              std::string::npos)
+        << speaker_reason(m, m.speakers[1]).value_or("(none)");
+    ASSERT_TRUE(m.microphone_volume.has_value());
+    EXPECT_DOUBLE_EQ(m.microphone_volume->level, 0.6);
 }
 
 TEST(SyncRun, AMicrophoneThatFailsPartWayFailsTheMeasurement) {

@@ -103,6 +103,7 @@ class SyntheticRoom::Microphone : public MicrophoneInput {
     explicit Microphone(RoomMicrophone setup) : setup_(std::move(setup)) {}
 
     unsigned rate() const override { return setup_.rate; }
+    std::optional<DeviceVolume> volume() const { return setup_.volume; }
     void take(std::vector<CapturedPacket>& packets) override {
         if (failed_) {
             throw ProbeError("Could not record with the microphone: the device was unplugged.");
@@ -234,6 +235,10 @@ void SyntheticRoom::advance(double to) {
     }
     now_ = to;
     microphone_->record(to, [this](double time) { return heard_at(time); });
+}
+
+std::optional<DeviceVolume> SyntheticRoom::microphone_volume() const {
+    return microphone_->volume();
 }
 
 } // namespace diagnostics

@@ -21,6 +21,7 @@ struct RoomSpeaker {
     double ppm = 0; // how fast its clock runs
     unsigned rate = 48000;
     bool missing = false;                 // no stream opens on it
+    std::optional<DeviceVolume> volume{}; // its volume in Windows, where the system tells
     std::optional<int> fails_on_open{};   // the stream that fails to open (0 the first)
     std::optional<double> unplugged_at{}; // from then on, its streams fail
     // Streams (0 the first opened) whose clock stops for `stall` seconds, `stall_after` seconds
@@ -41,6 +42,7 @@ struct RoomMicrophone {
     std::optional<double> fails_at{}; // the microphone goes then
     // From then on it hands over nothing, without an error: asleep, or held up for good.
     std::optional<double> stops_at{};
+    std::optional<DeviceVolume> volume{}; // its volume in Windows, where the system tells
 };
 
 class SyntheticRoom : public SyncDevices {
@@ -52,6 +54,10 @@ class SyntheticRoom : public SyncDevices {
     std::unique_ptr<SpeakerOutput> open_speaker(std::size_t speaker) override;
     double now() override { return now_; }
     void wait(double seconds) override;
+    std::optional<DeviceVolume> speaker_volume(std::size_t speaker) const override {
+        return speakers_.at(speaker).volume;
+    }
+    std::optional<DeviceVolume> microphone_volume() const override;
 
     // Called at every wait with the room's time: a test stops the run from here.
     std::function<void(double)> on_wait;

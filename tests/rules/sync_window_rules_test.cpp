@@ -3,6 +3,7 @@
 #include "sync_window_texts.h"
 #include "timeline_model.h"
 
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_verdict.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,8 @@
 
 #include "diagnostics/name_matching.h"
 #include "measurement/sync_measurement.h"
+#include "measurement/sync_table.h"
+#include "measurement/sync_words.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_verdict.h"
 
 using nlohmann::ordered_json;
@@ -84,7 +85,7 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
         row["disturbed"] = speaker.disturbed;
         row["measured_alone"] = speaker.measured_alone;
         row["error"] = speaker.error.empty() ? ordered_json(nullptr) : ordered_json(speaker.error);
-        row["unsure"] = speaker.unsure();
+        row["unsure"] = diagnostics::speaker_status(speaker) == diagnostics::SpeakerStatus::unsure;
         const std::optional<std::string> reason = diagnostics::speaker_reason(sync, speaker);
         row["reason"] = reason ? ordered_json(*reason) : ordered_json(nullptr);
         object["speakers"].push_back(std::move(row));

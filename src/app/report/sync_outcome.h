@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 // What the console companion's --measure-sync came to: the measurement, or why there is none
 // (stopped by the user, or the microphone could not record).

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "measurement/sync_measurement.h"
+
 DeviceLister::DeviceLister(HWND window, UINT listed_message)
     : window_(window), listed_message_(listed_message) {}
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 // Lists the audio devices on a thread of its own and posts a message when it has: enumerating
 // endpoints loads the audio stack and asks every driver (Bluetooth ones take their time), and the

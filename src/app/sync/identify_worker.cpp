@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "measurement/sync_measurement.h"
+
 namespace {
 
 // Between two speakers, so that the person tells one chime from the next.

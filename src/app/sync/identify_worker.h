@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 // Plays the identifying chime on each speaker in turn, on a thread of its own, so that the
 // person hears which entry is which while the window keeps answering. It posts `playing` (wparam:

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 // Which capture device the set-up shows chosen, as an index into `captures`: the one chosen in
 // this window before (`chosen_before`, by ID) where it is still listed, even one that cannot

@@ -12,7 +12,7 @@
 #include "appearance.h"
 #include "live_region.h"
 #include "measurement/endpoint_watch.h"
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 #include "device_lister.h"
 #include "measurement_progress.h"
 #include "identify_worker.h"

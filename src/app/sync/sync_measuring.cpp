@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "measurement/sync_duration.h"
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_words.h"
 #include "microphone_choice.h"
 #include "progress_bar.h"

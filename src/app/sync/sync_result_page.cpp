@@ -5,6 +5,8 @@
 
 #include "clipboard.h"
 #include "line_ends.h"
+#include "measurement/sync_table.h"
+#include "measurement/sync_words.h"
 #include "report_json.h"
 #include "result_files.h"
 #include "sync_outcome.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 // What the speaker sync window says, where it depends on the measurement: portable, so that it
 // is tested without a window.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_schedule.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "measurement/sync_measurement.h"
+#include "measurement/sync_record.h"
 
 // What the timeline shows of a measurement, as pure figures: one row per speaker, where it is
 // heard against the earliest, how far its rounds lay apart, where its clock takes it 10 minutes

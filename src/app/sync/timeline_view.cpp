@@ -7,13 +7,14 @@
 #include <string>
 #include <utility>
 
+#include "measurement/sync_reasons.h"
 #include "measurement/sync_words.h"
 #include "widgets.h"
-#include "window_metrics.h"
 #include "win32/base_window.h"
 #include "win32/owners.h"
 #include "win32/run_time_functions.h"
 #include "win32/wide_text.h"
+#include "window_metrics.h"
 
 namespace {
 
