@@ -21,10 +21,10 @@
 #include "diagnostics/audio_endpoints_windows.h"
 #include "diagnostics/endpoint_origin_windows.h"
 #include "diagnostics/probe_error.h"
-#include "measurement/endpoint_names.h"
 #include "measurement/identify_sound.h"
 #include "measurement/microphone_opening.h"
 #include "measurement/sync_endpoints.h"
+#include "measurement/sync_lock_windows.h"
 #include "measurement/sync_reasons.h"
 #include "measurement/sync_run.h"
 #include "measurement/sync_streams.h"
@@ -569,92 +569,11 @@ class WindowsDevices : public SyncDevices {
 void refuse_unfit_microphone(IMMDevice* device, const AudioEndpointName& microphone) {
     const bool bluetooth = bluetooth_endpoint(endpoint_origin(device), bluetooth_containers());
     if (const std::optional<std::string> refusal = microphone_refusal(microphone.name, bluetooth)) {
-        throw ProbeError(*refusal + " Name another microphone with --microphone.");
+        throw ProbeError(*refusal + " Choose another microphone.");
     }
-}
-
-// The lock that one measurement on the PC holds, seen from every session and at every integrity
-// level: the speakers are the PC's. Its list of rights grants everyone SYNCHRONIZE alone (all
-// that is asked for here, which the system grants a process of lower integrity too), so that
-// nobody else may take or release it. Its owner, the user whose measurement made it, may still
-// change that list, as an object's owner always may; an administrator may take ownership.
-constexpr const wchar_t* lock_name = L"Global\\TalvorProDiagnostic.SyncMeasurement";
-constexpr const wchar_t* lock_security = L"D:P(A;;0x00100000;;;WD)";
-
-// Claims the lock. Throws where another measurement holds it, or something else holds its name,
-// or it cannot be taken at all: never measures unguarded.
-win32::UniqueHandle claim_the_speakers() {
-    const win32::LocalMemory descriptor = win32::security_descriptor(lock_security);
-    if (!descriptor) {
-        throw ProbeError(win32::describe_last_error("Could not describe the measurement's lock"));
-    }
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    win32::UniqueHandle lock(CreateMutexExW(&attributes, lock_name, 0, SYNCHRONIZE));
-    const DWORD error = GetLastError();
-    if (lock && error != ERROR_ALREADY_EXISTS) {
-        return lock;
-    }
-    if (lock) {
-        throw ProbeError("Another sync measurement is running on this PC; each would hear the "
-                         "other's test sounds. Measure again once it has finished.");
-    }
-    // Denied: a lock that this user may not see (another user's measurement, or one that a
-    // version before this one made as administrator, with the default security), or a name
-    // taken by another kind of object.
-    const win32::UniqueHandle existing(OpenMutexW(SYNCHRONIZE, FALSE, lock_name));
-    const bool name_taken = existing || GetLastError() != ERROR_FILE_NOT_FOUND;
-    if (error == ERROR_INVALID_HANDLE || (error == ERROR_ACCESS_DENIED && name_taken)) {
-        throw ProbeError("Another sync measurement is running on this PC (as another user, or "
-                         "as administrator), or another program holds the lock that "
-                         "measurements share. Measure again once it has finished.");
-    }
-    SetLastError(error);
-    throw ProbeError(win32::describe_last_error("Could not take the lock that keeps two "
-                                                "measurements from playing at once"));
-}
-
-std::vector<AudioEndpointName> named(std::vector<Endpoint> endpoints, EDataFlow flow,
-                                     const BluetoothContainers& bluetooth) {
-    std::vector<AudioEndpointName> result;
-    for (Endpoint& endpoint : endpoints) {
-        if (endpoint.name) {
-            const EndpointOrigin origin = endpoint_origin(endpoint.device.Get());
-            AudioEndpointName listed{endpoint.id, std::move(*endpoint.name),
-                                     flow == eRender && hands_free_output(origin, bluetooth)};
-            if (flow == eCapture) {
-                listed.refusal =
-                    microphone_refusal(listed.name, bluetooth_endpoint(origin, bluetooth))
-                        .value_or("");
-            }
-            result.push_back(std::move(listed));
-        }
-    }
-    return result;
 }
 
 } // namespace
-
-SyncEndpoints list_sync_endpoints() {
-    const AudioSession session;
-    const BluetoothContainers bluetooth = bluetooth_containers();
-    SyncEndpoints endpoints;
-    endpoints.outputs = named(active_endpoints(session.enumerator(), eRender, "output devices"),
-                              eRender, bluetooth);
-    endpoints.captures = named(active_endpoints(session.enumerator(), eCapture, "capture devices"),
-                               eCapture, bluetooth);
-    tell_apart(endpoints.outputs);
-    tell_apart(endpoints.captures);
-    if (std::optional<Endpoint> microphone = default_endpoint(session.enumerator(), eCapture);
-        microphone && microphone->name) {
-        endpoints.default_capture = AudioEndpointName{microphone->id, *microphone->name};
-        for (const AudioEndpointName& capture : endpoints.captures) {
-            if (capture.id == microphone->id) {
-                endpoints.default_capture = capture;
-            }
-        }
-    }
-    return endpoints;
-}
 
 void play_identify_sound(const AudioEndpointName& speaker, const std::atomic<bool>* stop) {
     const AudioSession session; // before the stream, which it outlives

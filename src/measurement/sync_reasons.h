@@ -55,4 +55,13 @@ inline constexpr double too_noisy_dbfs = -45.0;
 // disturbed included), or where every one has its own error.
 std::string sync_hint(const SyncMeasurement& measurement);
 
+// Where another measurement holds the lock that keeps two from playing at once: one this user
+// can see, and one it cannot (another user's, or one run as administrator).
+inline constexpr const char* another_measurement_running =
+    "Another sync measurement is running on this PC; each would hear the other's test sounds. "
+    "Measure again once it has finished.";
+inline constexpr const char* another_measurement_unseen =
+    "Another sync measurement is running on this PC (as another user, or as administrator), or "
+    "another program holds the lock that measurements share. Measure again once it has finished.";
+
 } // namespace diagnostics

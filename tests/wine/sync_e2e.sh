@@ -238,6 +238,15 @@ measure --measure-sync --microphone "Attic Microphone"
 check "unknown microphone: exit status" 2 "$status"
 check_match "unknown microphone: the capture devices listed" \
     'no active capture device is named "Attic Microphone"\.( Did you mean [^?]+\?)? The active capture devices are: .*"Room Microphone"' "$err"
+# A capture of what the PC plays is refused before any sound, with the console's way to choose.
+loopback=$(in_room pactl load-module module-remap-source source_name=stereomix \
+    master=room.monitor "source_properties=\"device.description='Stereo Mix'\"")
+measure --measure-sync --microphone "Stereo Mix"
+in_room pactl unload-module "$loopback"
+check "a loopback as the microphone: exit status" 1 "$status"
+check_match "a loopback as the microphone: refused, and how to name another" \
+    '^"Stereo Mix" records what the PC plays, not the room: .* Name another microphone with --microphone\.$' \
+    "$(tr -d '\r' <<<"$err")"
 
 # A microphone that hears one speaker directly (its monitor) hears it wherever it comes in the
 # order, and only it. Names are typed in any case, and a name given alone may hold a comma.

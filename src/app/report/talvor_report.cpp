@@ -171,6 +171,12 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
                    "measure again.\n");
         return 1;
     }
+    // Refused before any sound, with the console's own way to choose another.
+    if (!setup.microphone.refusal.empty()) {
+        write_text(STD_ERROR_HANDLE, for_terminal(setup.microphone.refusal +
+                                                  " Name another microphone with --microphone.\n"));
+        return 1;
+    }
     if (names.empty()) {
         write_text(
             STD_ERROR_HANDLE,
