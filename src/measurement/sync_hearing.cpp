@@ -90,31 +90,47 @@ std::optional<Listening> listening_for(const PlayedStream& stream, std::size_t s
     return listening;
 }
 
-// Looks for one sound, as a speaker whose clock runs `clock_ppm` fast plays it, over its whole
-// hearing range, or only within `near_reach` of `near_ms` after it played where that is given
-// (and then over the whole range where it is not there, unless `near_only`).
-SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound,
-                      const CaptureTimeline& timeline, unsigned microphone_rate, double top_hz,
-                      double clock_ppm, std::optional<double> near_ms = std::nullopt,
-                      bool near_only = false, double near_reach = near_seconds) {
+// What sounds are looked for in: the whole recording, at the microphone's rate, and the top of
+// the test sound's band at that rate.
+struct Recorded {
+    const CaptureTimeline& timeline;
+    unsigned microphone_rate = 0;
+    double top_hz = 0;
+};
+
+// How one sound is looked for: as a speaker whose clock runs `clock_ppm` fast plays it, over
+// its whole hearing range, or only within `near_reach` of `near_ms` after it played where that
+// is given (and then over the whole range where it is not there, unless `near_only`).
+struct SoundSearch {
+    double clock_ppm = 0;
+    std::optional<double> near_ms{};
+    bool near_only = false;
+    double near_reach = near_seconds;
+};
+
+SoundHeard hear_sound(const PlayedStream& stream, std::size_t sound, const Recorded& recorded,
+                      const SoundSearch& search) {
+    const CaptureTimeline& timeline = recorded.timeline;
+    const unsigned microphone_rate = recorded.microphone_rate;
     SoundHeard heard;
     const std::optional<Listening> listening =
-        listening_for(stream, sound, timeline, near_ms, near_reach);
+        listening_for(stream, sound, timeline, search.near_ms, search.near_reach);
     if (!listening) {
         heard.disturbed = true;
         return heard;
     }
     const SampleSpan& window = listening->window;
-    const std::vector<float>& recorded = timeline.samples();
-    const std::span<const float> stretch(recorded.data() + window.begin, window.end - window.begin);
-    const std::vector<float> code = test_signal(
-        microphone_rate, sound_code(stream.speaker, stream.round, sound), top_hz, clock_ppm);
+    const std::vector<float>& samples = timeline.samples();
+    const std::span<const float> stretch(samples.data() + window.begin, window.end - window.begin);
+    const std::vector<float> code =
+        test_signal(microphone_rate, sound_code(stream.speaker, stream.round, sound),
+                    recorded.top_hz, search.clock_ppm);
     const Arrival arrival = find_arrival(stretch, code, microphone_rate);
     heard.confidence = arrival.confidence;
     heard.correlation = arrival.correlation;
     if (!arrival.heard) {
-        if (near_ms && !near_only) {
-            return hear_sound(stream, sound, timeline, microphone_rate, top_hz, clock_ppm);
+        if (search.near_ms && !search.near_only) {
+            return hear_sound(stream, sound, recorded, {.clock_ppm = search.clock_ppm});
         }
         // Not heard: unless its stream ran dry (for how long is unsure, so its sound may have
         // come after the range), or the recording lost samples where it could have been, or
@@ -151,14 +167,13 @@ constexpr double finest_clock_step_ppm = 125;
 // A sound not heard at the speaker's own pace, looked for over its whole range at the paces of
 // clocks up to max_clock_ppm off; the one it matches best, where any hears it.
 std::optional<std::pair<SoundHeard, double>>
-hear_at_any_clock(const PlayedStream& stream, std::size_t sound, const CaptureTimeline& timeline,
-                  unsigned microphone_rate, double top_hz) {
+hear_at_any_clock(const PlayedStream& stream, std::size_t sound, const Recorded& recorded) {
     std::optional<std::pair<SoundHeard, double>> best;
     for (double ppm = -max_clock_ppm; ppm <= max_clock_ppm; ppm += coarse_clock_step_ppm) {
         if (ppm == 0) {
             continue;
         }
-        SoundHeard heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz, ppm);
+        SoundHeard heard = hear_sound(stream, sound, recorded, {.clock_ppm = ppm});
         if (heard.delay_ms && (!best || heard.correlation > best->first.correlation)) {
             best = std::pair(std::move(heard), ppm);
         }
@@ -168,13 +183,16 @@ hear_at_any_clock(const PlayedStream& stream, std::size_t sound, const CaptureTi
 
 // The pace of the speaker's clock that its sound, heard at `ppm`, matches best: steps of
 // clock_step_ppm for as long as they match better, then ever finer steps.
-double closest_clock(const PlayedStream& stream, std::size_t sound, const CaptureTimeline& timeline,
-                     unsigned microphone_rate, double top_hz, double ppm, double delay_ms) {
+double closest_clock(const PlayedStream& stream, std::size_t sound, const Recorded& recorded,
+                     double ppm, double delay_ms) {
     // The sound is where it was heard: a stretch just around it tells how well each pace fits.
     constexpr double reach_seconds = 0.02;
     const auto correlation_at = [&](double candidate) {
-        return hear_sound(stream, sound, timeline, microphone_rate, top_hz, candidate, delay_ms,
-                          true, reach_seconds)
+        return hear_sound(stream, sound, recorded,
+                          {.clock_ppm = candidate,
+                           .near_ms = delay_ms,
+                           .near_only = true,
+                           .near_reach = reach_seconds})
             .correlation;
     };
     double best = ppm;
@@ -226,6 +244,7 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
                             unsigned microphone_rate, double top_hz,
                             const std::atomic<bool>* stop) {
     SpeakerHearing hearing;
+    const Recorded recorded{timeline, microphone_rate, top_hz};
     std::optional<double> first_heard_ms; // the delay of the first sound heard
     // How fast its clock runs, as its sounds are heard: found with its first sound heard, and
     // every later sound looked for at that pace.
@@ -240,23 +259,22 @@ SpeakerHearing hear_speaker(std::span<const PlayedStream> streams, const Capture
             if (stop != nullptr && *stop) {
                 return hearing; // the round is left out: what was heard is of no use then
             }
-            SoundHeard heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz,
-                                          clock_ppm.value_or(0), first_heard_ms);
+            SoundHeard heard =
+                hear_sound(stream, sound, recorded,
+                           {.clock_ppm = clock_ppm.value_or(0), .near_ms = first_heard_ms});
             if (!clock_ppm) {
                 double ppm = 0;
                 if (!heard.delay_ms &&
                     searched_at_other_clocks++ < streams_searched_at_other_clocks) {
-                    if (auto found =
-                            hear_at_any_clock(stream, sound, timeline, microphone_rate, top_hz)) {
+                    if (auto found = hear_at_any_clock(stream, sound, recorded)) {
                         heard = std::move(found->first);
                         ppm = found->second;
                     }
                 }
                 if (heard.delay_ms && !heard.disturbed) {
-                    clock_ppm = closest_clock(stream, sound, timeline, microphone_rate, top_hz, ppm,
-                                              *heard.delay_ms);
-                    heard = hear_sound(stream, sound, timeline, microphone_rate, top_hz, *clock_ppm,
-                                       heard.delay_ms);
+                    clock_ppm = closest_clock(stream, sound, recorded, ppm, *heard.delay_ms);
+                    heard = hear_sound(stream, sound, recorded,
+                                       {.clock_ppm = *clock_ppm, .near_ms = heard.delay_ms});
                 }
             }
             sounds.push_back(std::move(heard));

@@ -150,11 +150,21 @@ class PlayingStream {
 // Everything the run learns of one speaker.
 struct SpeakerRun {
     AudioEndpointName endpoint;
-    std::string error; // why it plays no more; empty while it plays
-    std::vector<PlayedStream> played;
-    SpeakerHearing hearing;
-    bool plays_again = false;
+    std::string error{}; // why it plays no more; empty while it plays
+    std::vector<PlayedStream> played{};
+    SpeakerHearing hearing{};
     bool measured_alone = false; // by rounds played without the others (replay_drowned_out)
+};
+
+// What a schedule is played for, and by which speakers (those without an error among them).
+enum class Phase {
+    joint,        // every speaker at once: the measurement itself
+    rounds_again, // rounds that something disturbed, for the speakers that lack them
+    alone,        // speakers that the others drowned out, without them
+};
+struct Pass {
+    Phase phase = Phase::joint;
+    std::vector<std::size_t> speakers;
 };
 
 // Tells the devices that sounds play while it lives.
@@ -176,7 +186,7 @@ class SyncRun {
         : devices_(devices), callbacks_(callbacks), recording_(devices.microphone()),
           top_hz_(test_signal_top_hz(recording_.rate())) {
         for (const AudioEndpointName& endpoint : speakers) {
-            speakers_.push_back({endpoint, {}, {}, {}, false, false});
+            speakers_.push_back({.endpoint = endpoint});
         }
     }
 
@@ -189,12 +199,15 @@ class SyncRun {
         measurement.measured_at = utc_timestamp(std::chrono::system_clock::now());
         const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds, true);
         total_seconds_ = schedule_seconds(schedule);
-        std::size_t quiet = 0;
-        play(schedule, hearing_range_seconds, false, &quiet);
+        Pass everyone{Phase::joint, {}};
+        for (std::size_t i = 0; i < speakers_.size(); ++i) {
+            everyone.speakers.push_back(i);
+        }
+        const std::size_t quiet = play(schedule, hearing_range_seconds, everyone);
         // What the room sounds like by itself, before the first sound.
         measurement.room_level_dbfs =
             level_dbfs(std::span(recording_.timeline().samples()).first(quiet));
-        hear(false);
+        hear(everyone);
         replay_disturbed();
         replay_drowned_out();
         const std::vector<float>& recorded = recording_.timeline().samples();
@@ -228,11 +241,9 @@ class SyncRun {
             return;
         }
         SyncProgress progress{std::min(played, total_seconds_), total_seconds_, analysing};
-        if (played_before_ > 0 && !analysing) { // a later schedule: those that play it
-            for (const SpeakerRun& speaker : speakers_) {
-                if (speaker.plays_again) {
-                    progress.playing_again.push_back(speaker.endpoint.name);
-                }
+        if (playing_.phase != Phase::joint && !analysing) { // a later schedule: who plays it
+            for (const std::size_t speaker : playing_.speakers) {
+                progress.playing_again.push_back(speakers_[speaker].endpoint.name);
             }
         }
         callbacks_.progress(progress);
@@ -242,19 +253,20 @@ class SyncRun {
     // and the drift sounds for those that lost them; only as long as they were heard: seconds
     // off a measurement that already took long.
     void replay_disturbed() {
+        Pass again{Phase::rounds_again, {}};
         std::vector<const SpeakerHearing*> replayed;
         bool with_drift = false;
-        for (SpeakerRun& speaker : speakers_) {
+        for (std::size_t i = 0; i < speakers_.size(); ++i) {
+            const SpeakerRun& speaker = speakers_[i];
             const bool lost_drift = drift_lost(speaker.hearing);
-            speaker.plays_again =
-                speaker.error.empty() &&
-                (undisturbed_rounds(speaker.hearing) < rounds_needed || lost_drift);
-            if (speaker.plays_again) {
+            if (speaker.error.empty() &&
+                (undisturbed_rounds(speaker.hearing) < rounds_needed || lost_drift)) {
+                again.speakers.push_back(i);
                 replayed.push_back(&speaker.hearing);
                 with_drift = with_drift || lost_drift;
             }
         }
-        if (replayed.empty() || stopped()) {
+        if (again.speakers.empty() || stopped()) {
             return;
         }
         const std::vector<ScheduledStream> schedule =
@@ -262,8 +274,8 @@ class SyncRun {
         const double listen = listen_again_seconds(replayed);
         played_before_ = total_seconds_;
         total_seconds_ += schedule_seconds(schedule, listen);
-        play(schedule, listen, true, nullptr);
-        hear(true); // the others' rounds are as they were
+        play(schedule, listen, again);
+        hear(again); // the others' rounds are as they were
     }
 
     // A speaker that the joint rounds did not hear (or heard in too few of them, too faintly for
@@ -282,39 +294,38 @@ class SyncRun {
         for (std::size_t i = 0; i < speakers_.size(); ++i) {
             heard_count += speakers_[i].error.empty() && joint[i].heard() ? 1 : 0;
         }
-        bool any = false;
+        Pass alone{Phase::alone, {}};
         for (std::size_t i = 0; i < speakers_.size(); ++i) {
-            SpeakerRun& speaker = speakers_[i];
+            const SpeakerRun& speaker = speakers_[i];
             const SpeakerMeasurement& measured = joint[i];
-            speaker.plays_again =
-                heard_count > 0 && speaker.error.empty() &&
+            if (heard_count > 0 && speaker.error.empty() &&
                 undisturbed_rounds(speaker.hearing) >= rounds_needed &&
                 (!measured.timing.heard || speaker_status(measured) == SpeakerStatus::unsure ||
-                 measured.timing.inconsistent);
-            any = any || speaker.plays_again;
+                 measured.timing.inconsistent)) {
+                alone.speakers.push_back(i);
+            }
         }
-        if (!any || stopped()) {
+        if (alone.speakers.empty() || stopped()) {
             return;
         }
         const std::vector<ScheduledStream> schedule = sync_schedule(0, sync_rounds, true);
         played_before_ = total_seconds_;
         total_seconds_ += schedule_seconds(schedule);
-        for (SpeakerRun& speaker : speakers_) {
-            if (speaker.plays_again) {
-                speaker.played.clear(); // what the joint rounds played it was not heard by
-                speaker.measured_alone = true;
-            }
+        for (const std::size_t i : alone.speakers) {
+            speakers_[i].played.clear(); // what the joint rounds played it was not heard by
+            speakers_[i].measured_alone = true;
         }
-        play(schedule, hearing_range_seconds, true, nullptr);
-        hear(true);
+        play(schedule, hearing_range_seconds, alone);
+        hear(alone);
     }
 
-    // Plays a schedule on the speakers that have no error (those that play again, where
-    // `again`), while the microphone records, until `listen_seconds` after the last sound
-    // played, as late as it played. `quiet` is set, where it is given, to how many samples were
-    // recorded before the first sound.
-    void play(const std::vector<ScheduledStream>& schedule, double listen_seconds, bool again,
-              std::size_t* quiet) {
+    // Plays a schedule on the pass's speakers that have no error, while the microphone records,
+    // until `listen_seconds` after the last sound played, as late as it played. Returns how many
+    // samples the whole recording held before the schedule's first sound.
+    std::size_t play(const std::vector<ScheduledStream>& schedule, double listen_seconds,
+                     const Pass& pass) {
+        playing_ = pass;
+        std::size_t quiet = recording_.timeline().samples().size();
         // Streams are opened and filled ahead of their rounds, as many rounds ahead as
         // max_open_streams allows, so that a round's streams only start on time: opening one
         // may hold up the streams that play (Wine holds every stream's lock meanwhile, a
@@ -348,7 +359,7 @@ class SyncRun {
                         over_limit_at = now;
                     }
                 }
-                open_round(schedule[unopened++], again, streams);
+                open_round(schedule[unopened++], streams);
             }
         };
         open_ahead(0);
@@ -359,13 +370,13 @@ class SyncRun {
         const double end = schedule_seconds(schedule, listen_seconds);
         for (;;) {
             if (stopped()) {
-                return; // every stream ends as `streams` goes
+                return quiet; // every stream ends as `streams` goes
             }
             const double now = devices_.now() - began;
             open_ahead(now);
             recording_.take();
-            if (quiet != nullptr && now < stream_lead_seconds * 0.8) {
-                *quiet = recording_.timeline().samples().size(); // still before the first sound
+            if (now < stream_lead_seconds * 0.8) {
+                quiet = recording_.timeline().samples().size(); // still before the first sound
             }
             for (std::size_t i = 0; i < streams.size();) {
                 PlayingStream& stream = streams[i];
@@ -403,7 +414,7 @@ class SyncRun {
                 if (recorded || now >= end + late_wait_seconds) {
                     // Waited for in vain, the recording stopped short of the last sounds.
                     recording_stopped_ = recording_stopped_ || !recorded;
-                    return;
+                    return quiet;
                 }
             }
             devices_.wait(run_step_seconds);
@@ -414,12 +425,12 @@ class SyncRun {
     // starts in its round, the later its sounds are heard against its clock (about 0.8 ms a
     // place under Wine): each round begins with another speaker, so that every speaker's median
     // takes the same places. A speaker that cannot open one plays no more.
-    void open_round(const ScheduledStream& plan, bool again, std::vector<PlayingStream>& streams) {
+    void open_round(const ScheduledStream& plan, std::vector<PlayingStream>& streams) {
+        const std::vector<std::size_t>& playing = playing_.speakers;
         const auto first = static_cast<std::size_t>(plan.round);
-        for (std::size_t place = 0; place < speakers_.size() && !stopped(); ++place) {
-            const std::size_t index = (first + place) % speakers_.size();
-            SpeakerRun& speaker = speakers_[index];
-            if ((again && !speaker.plays_again) || !speaker.error.empty()) {
+        for (std::size_t place = 0; place < playing.size() && !stopped(); ++place) {
+            const std::size_t index = playing[(first + place) % playing.size()];
+            if (!speakers_[index].error.empty()) {
                 continue;
             }
             try {
@@ -439,15 +450,16 @@ class SyncRun {
                       [&](const PlayingStream& stream) { return stream.speaker() == speaker; });
     }
 
-    // What the streams of the speakers that were played (those that played again, where
-    // `again`) were heard as, on the one timeline of the whole recording.
-    void hear(bool again) {
+    // What the streams of the pass's speakers were heard as, on the one timeline of the whole
+    // recording.
+    void hear(const Pass& pass) {
         report(total_seconds_, true);
-        for (SpeakerRun& speaker : speakers_) {
+        for (const std::size_t index : pass.speakers) {
             if (stopped()) {
                 return; // what it has heard is of no use then
             }
-            if ((again && !speaker.plays_again) || !speaker.error.empty()) {
+            SpeakerRun& speaker = speakers_[index];
+            if (!speaker.error.empty()) {
                 continue;
             }
             speaker.hearing = hear_speaker(speaker.played, recording_.timeline(), recording_.rate(),
@@ -462,6 +474,7 @@ class SyncRun {
     std::vector<SpeakerRun> speakers_;
     double total_seconds_ = 0;
     double played_before_ = 0; // the seconds of earlier schedules, for the progress
+    Pass playing_;             // the schedule playing now, and who plays it
     bool recording_stopped_ = false;
 };
 
