@@ -8,6 +8,7 @@
 #include <string>
 
 #include "diagnostics/probe_error.h"
+#include "measurement/round_opening.h"
 #include "measurement/sync_hearing.h"
 #include "measurement/sync_schedule.h"
 #include "measurement/sync_timeline.h"
@@ -326,40 +327,16 @@ class SyncRun {
                      const Pass& pass) {
         playing_ = pass;
         std::size_t quiet = recording_.timeline().samples().size();
-        // Streams are opened and filled ahead of their rounds, as many rounds ahead as
-        // max_open_streams allows, so that a round's streams only start on time: opening one
-        // may hold up the streams that play (Wine holds every stream's lock meanwhile, a
-        // Bluetooth speaker wakes slowly), and a stream that plays then falls behind. A round
-        // not opened by its time is opened then, beyond the limit, and the next such round a
-        // round's interval later at the soonest. Nothing is opened while the drift sounds play:
-        // a stream held up between two of them moves the later ones, which leaves the speaker
-        // without a drift figure (held up twice, every speaker's drift was lost); the rounds due
-        // meanwhile start once they have played, one a round's interval after the other, so
-        // that they are not all open at once.
         const Playing playing(devices_);
         std::vector<PlayingStream> streams;
-        std::size_t unopened = 0; // the first round whose streams are not open
-        const std::optional<DriftSpan> drift = drift_span(schedule);
-        const auto drift_playing = [&](double now) {
-            return drift && now > drift->begins - drift_guard_seconds &&
-                   now < drift->ends + drift_guard_seconds;
-        };
-        std::optional<double> over_limit_at; // when a round was last opened beyond the limit
+        RoundOpening opening(schedule, pass.speakers.size(), max_open_streams);
         const auto open_ahead = [&](double now) {
-            while (unopened < schedule.size() && !stopped()) {
-                if (unopened > 0) {
-                    const bool fits = streams.size() + speakers_.size() <= max_open_streams;
-                    const bool due =
-                        schedule[unopened].starts_at <= now &&
-                        (!over_limit_at || now >= *over_limit_at + round_interval_seconds);
-                    if (drift_playing(now) || (!fits && !due)) {
-                        return;
-                    }
-                    if (!fits) {
-                        over_limit_at = now;
-                    }
+            while (!stopped()) {
+                const std::optional<std::size_t> round = opening.next(now, streams.size());
+                if (!round) {
+                    return;
                 }
-                open_round(schedule[unopened++], streams);
+                open_round(schedule[*round], streams);
             }
         };
         open_ahead(0);
@@ -409,7 +386,7 @@ class SyncRun {
                 report(played_before_ + now, false);
                 reported = now;
             }
-            if (streams.empty() && unopened == schedule.size() && now >= end) {
+            if (streams.empty() && opening.all_opened() && now >= end) {
                 const bool recorded = !heard_until || recording_.timeline().reaches(*heard_until);
                 if (recorded || now >= end + late_wait_seconds) {
                     // Waited for in vain, the recording stopped short of the last sounds.
