@@ -14,13 +14,11 @@ room=$work/room
 trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
 source "$here/checks.sh"
 source "$here/env.sh"
+source "$here/room_checks.sh"
 # Also the Wine processes started here without wine-run.
 use_test_display
 use_wine_dll_overrides
 export WINEDEBUG=-all
-
-# in_room COMMAND...: runs a command against the current room's sound server.
-in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER=$(pulse_server "$room") "$@"; }
 
 # wait_for WHAT SECONDS COMMAND...: wait_until, where not coming in time fails the test.
 wait_for() {
@@ -31,16 +29,6 @@ wait_for() {
     echo "FAILED: $what"
     return 1
 }
-
-# The cores' time that the machine's host took from it, in hundredths of a second of either
-# core: virtual machines lose their cores now and then, for tens of milliseconds at a time, and
-# Wine's streams underflow meanwhile (a measurement from which the host took 4.4 s had every
-# speaker disturbed, 107 underflows).
-stolen_ticks() { awk '$1 == "cpu" { print $9 }' /proc/stat; }
-# More taken during a measurement than this (a second: a tenth of one core over its 10 s or so)
-# makes the machine a busy one: what could not be measured then is flagged, which the checks
-# accept, as with both cores busy.
-stolen_limit=100
 
 # measure_once ARGUMENT...: runs the report in the current room; leaves out, err, status and
 # stolen (what the host took meanwhile).
@@ -53,6 +41,7 @@ measure_once() {
     stolen=$(($(stolen_ticks) - before))
     out=$(cat "$work/out")
     err=$(cat "$work/err")
+    json=$out
 }
 
 # asks_to_measure_again: whether the last measurement asks its user to measure again: a speaker
@@ -75,36 +64,10 @@ measure() {
     fi
 }
 
-# field SPEAKER KEY: a value of the speaker's in the last measurement's JSON; "-" where it is
-# null or there is none.
-field() {
-    jq -r --arg name "$1" --arg key "$2" \
-        '[.sync.speakers[]? | select(.name == $name)][0][$key] // "-" | tostring' \
-        <<<"$out" 2>/dev/null || echo -
-}
 # sync_value KEY: a value of the last measurement's `sync` object; "-" where null.
 sync_value() {
-    jq -r --arg key "$1" '.sync[$key] // "-" | tostring' <<<"$out" 2>/dev/null || echo -
+    jq -r --arg key "$1" '.sync[$key] // "-" | tostring' <<<"$json" 2>/dev/null || echo -
 }
-# show_figures: each speaker's figures, for a failed check.
-show_figures() {
-    jq -c '.sync.speakers[]? | {name, status, offset_ms, drift_ppm, reason}' <<<"$out" 2>/dev/null ||
-        echo "$out"
-}
-
-# check_near WHAT EXPECTED TOLERANCE GOT: a figure within the tolerance of what the room gives.
-check_near() {
-    if [ -n "$4" ] && [ "$4" != - ] &&
-        awk -v a="$4" -v b="$2" -v t="$3" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1: expected $2 within $3, got '$4'; the figures:"
-        show_figures
-        echo "$err"
-    fi
-}
-
 # The room is declared once, and what the measurement should find follows from it: each speaker
 # NAME@DELAY_MS[/drift=PPM][/echo=...] is heard DELAY_MS - the earliest's later than the earliest,
 # and its clock runs PPM - the reference's faster, the reference being the earliest speaker with
@@ -114,15 +77,6 @@ check_near() {
 # a run does not fail them.
 offset_tolerance=10
 drift_tolerance=10
-# room_field SPEAKER@PLACEMENT FIELD: a speaker's delay (ms) or drift (ppm, 0 where none is
-# given), as room.sh reads them.
-room_field() {
-    local placement=${1##*@}
-    case $2 in
-    delay) echo "${placement%%/*}" ;;
-    drift) sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placement" | grep . || echo 0 ;;
-    esac
-}
 # busy_host: whether the last measurement still asks to be measured again, the host having
 # taken more than stolen_limit from the machine meanwhile; says so.
 busy_host() {
@@ -374,6 +328,7 @@ check_match "a second measurement: why" \
 wait "$first"
 status=$?
 out=$(cat "$work/first.out")
+json=$out
 # The refused one is a process start beside the first one's sounds, which may hold a round of
 # it up on a slow machine: then it is flagged (exit 1), never given a wrong figure or an error.
 case "$(field Kitchen status)" in
@@ -437,6 +392,7 @@ fi
 wait "$held"
 status=$?
 out=$(cat "$work/held.out")
+json=$out
 check_right_or_flagged "held up 1.2 s" "${steady_room[@]}"
 yes >/dev/null &
 busy=$!

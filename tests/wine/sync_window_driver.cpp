@@ -45,6 +45,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,17 +70,32 @@ std::string utf8(const std::wstring& text) {
     return bytes;
 }
 
-// A control's text, through WM_GETTEXT, which the system carries across processes.
+// A control's text, through WM_GETTEXT, which the system carries across processes. Its length
+// is asked first; where the text changes between the two questions (the window sets its status
+// meanwhile), a text cut to the old length came back: asked again until the length holds.
 std::wstring text_of(HWND control) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) {
-        return L"";
+    const auto length_now = [&]() -> std::optional<DWORD_PTR> {
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 5000, &length)) {
+            return std::nullopt;
+        }
+        return length;
+    };
+    std::wstring text;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::optional<DWORD_PTR> length = length_now();
+        if (!length) {
+            return L"";
+        }
+        text.assign(*length + 1, L'\0');
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                            SMTO_NORMAL, 5000, &copied);
+        text.resize(copied);
+        if (length_now() == copied) {
+            break;
+        }
     }
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_NORMAL, 5000, &copied);
-    text.resize(copied);
     return text;
 }
 

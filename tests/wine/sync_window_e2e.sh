@@ -17,11 +17,11 @@ room=$work/room
 trap '"$here/room.sh" stop "$room"; rm -rf "$work"' EXIT
 source "$here/checks.sh"
 source "$here/env.sh"
+source "$here/room_checks.sh"
 use_test_display
 use_wine_dll_overrides
 export WINEDEBUG=-all
 
-in_room() { XDG_RUNTIME_DIR=$room PULSE_SERVER=$(pulse_server "$room") "$@"; }
 # drive ARGUMENT...: the driver in the room; leaves out and status.
 drive() {
     in_room env WINEPATH="$(windows_path "$standin_dir")" "$here/wine-run" "$driver_exe" "$@" \
@@ -44,40 +44,31 @@ line() { grep -m 1 "^$1:" <<<"$out"; }
 speakers_chosen() { line speakers | sed 's/^speakers: //' | tr , '\n' | sort | paste -sd ,; }
 room_sorted=$(tr , '\n' <<<"Desk Speakers,Kitchen,Bluetooth Speaker" | sort | paste -sd ,)
 
-# column SPEAKER N: the Nth column of the speaker's row in the table (columns lie two spaces
-# or more apart); "-" where there is none.
-column() {
-    awk -F '  +' -v name="$1" -v n="$2" '$1 == name { print $n; found = 1; exit } END { if (!found) print "-" }' \
-        <<<"$(sed -n '/^table:/,/^exit status/p' <<<"$out")"
-}
-check_near() {
-    if [ -n "$4" ] && [ "$4" != - ] &&
-        awk -v a="$4" -v b="$2" -v t="$3" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $1: expected $2 within $3, got '$4'; the window showed:"
-        echo "$out"
-    fi
-}
+# kept_result: the JSON of the window's last result, as it keeps it for its user (Save… writes
+# the same), where it kept one.
+kept_result() { cat "$WINEPREFIX"/drive_c/users/*/AppData/Local/Talvor/last-speaker-sync.json 2>/dev/null; }
+forget_result() { rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Local/Talvor/last-speaker-sync.json; }
+# disturbed: whether a speaker of the window's last result was disturbed.
+disturbed() { jq -e '[.sync.speakers[]? | select(.status == "disturbed")] | length > 0' <<<"$json" >/dev/null 2>&1; }
 # check_window_room SPEAKER@DELAY[/drift=PPM]...: each speaker's offset (within 10 ms) and drift
-# (within 10 ppm, against the earliest one with a figure) in the window's table. A drift may be
-# unknown (the table says why), as in the console's tests.
+# (within 10 ppm, against the earliest one with a figure) in the window's result. A drift may be
+# unknown (the result says why), as in the console's tests.
 check_window_room() {
-    local placed name delay drift earliest="" reference="" shown
+    local placed name delay earliest="" reference="" shown
     for placed; do
-        delay=${placed##*@} delay=${delay%%/*}
+        delay=$(room_field "$placed" delay)
         [ -z "$earliest" ] || [ "$delay" -lt "$earliest" ] && earliest=$delay
     done
     for placed; do
-        name=${placed%@*} delay=${placed##*@} delay=${delay%%/*}
-        drift=$(sed -n 's#.*/drift=\([-+0-9.]*\).*#\1#p' <<<"$placed")
-        check "$name heard" yes "$(column "$name" 2)"
-        check_near "$name offset (ms)" $((delay - earliest)) 10 "$(column "$name" 3)"
-        shown=$(column "$name" 7)
-        if [[ "$shown" =~ ^[-+]?[0-9] ]]; then
-            [ -z "$reference" ] && reference=${drift:-0}
-            check_near "$name drift (ppm)" "$(awk -v a="${drift:-0}" -v b="$reference" 'BEGIN { print a - b }')" 10 "$shown"
+        name=${placed%@*} delay=$(room_field "$placed" delay)
+        check "$name measured" measured "$(field "$name" status)"
+        check_near "$name offset (ms)" $((delay - earliest)) 10 "$(field "$name" offset_ms)"
+        shown=$(field "$name" drift_ppm)
+        if [ "$shown" != - ]; then
+            [ -z "$reference" ] && reference=$(room_field "$placed" drift)
+            check_near "$name drift (ppm)" \
+                "$(awk -v a="$(room_field "$placed" drift)" -v b="$reference" 'BEGIN { print a - b }')" \
+                10 "$shown"
         fi
     done
 }
@@ -89,26 +80,27 @@ in_room pactl load-module module-remap-source source_name=stereomix master=room.
     "source_properties=\"device.description='Stereo Mix'\"" >/dev/null
 
 room_speakers="Desk Speakers,Kitchen,Bluetooth Speaker"
-# The cores' time that the machine's host took from it, in hundredths of a second: a virtual
-# machine that loses its cores for seconds has Wine's streams underflow, and the measurement
-# then rightly flags its speakers disturbed (sync_e2e.sh does the same).
-stolen_ticks() { awk '$1 == "cpu" { print $9 }' /proc/stat; }
-stolen_limit=100
 # measure ARGUMENT...: drive measure, and where a speaker was disturbed, once more, as its user
 # would. Leaves busy set where the host took more than stolen_limit meanwhile and a speaker is
 # still disturbed: then only what the window says of it is checked, not the room's figures.
+# measure_in_window ARGUMENT...: drive measure, with the result it keeps in `json`.
+measure_in_window() {
+    forget_result
+    drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
+    json=$(kept_result)
+}
 measure() {
     local before
     before=$(stolen_ticks)
-    drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
-    if grep -q '  disturbed  ' <<<"$out"; then
+    measure_in_window "$@"
+    if disturbed; then
         echo "note: measured again, as it asked"
         before=$(stolen_ticks)
-        drive measure "$(windows_path "$sync_exe")" "$room_speakers" "$@"
+        measure_in_window "$@"
     fi
     stolen=$(($(stolen_ticks) - before))
     busy=
-    if grep -q '  disturbed  ' <<<"$out" && [ "$stolen" -gt "$stolen_limit" ]; then
+    if disturbed && [ "$stolen" -gt "$stolen_limit" ]; then
         busy=1
         echo "note: the host took $((stolen * 10)) ms of the cores during the measurement; its" \
             "speakers are flagged disturbed, and the room's figures are not checked"
