@@ -30,9 +30,10 @@ inline constexpr double drift_guard_seconds = 0.25;
 inline constexpr double progress_interval_seconds = 0.1;
 
 // Measures `speakers` (in the devices' order) with `microphone`: the schedule's rounds on every
-// speaker, rounds played again for the speakers that lack undisturbed ones, then each speaker's
-// figures beside the others'. Throws where the microphone fails; a speaker that fails gets its
-// error. Stopped, it returns at the next step with no figures.
+// speaker, rounds played again for the speakers that lack undisturbed ones, the speakers that
+// the others drowned out played alone, then each speaker's figures beside the others', with the
+// devices' volumes. Throws where the microphone fails; a speaker that fails gets its error.
+// Where `callbacks.stop` is set, it returns within a step, without figures.
 SyncMeasurement run_sync(SyncDevices& devices, const std::vector<AudioEndpointName>& speakers,
                          const AudioEndpointName& microphone, const SyncCallbacks& callbacks);
 

@@ -39,10 +39,6 @@ ordered_json device_json(const diagnostics::AudioDeviceDetail& d) {
     return row;
 }
 
-// Text from outside (device names) is converted from UTF-16 and valid; should it not be, a
-// replacement character stands in rather than the output failing. Every character beyond ASCII
-// is written as a \u escape: Windows PowerShell and cmd decode a program's output in the
-// console's code page, which would garble UTF-8, while every JSON reader decodes the escapes.
 // Milliseconds to a tenth and confidences to a hundredth: what a measurement can tell.
 double rounded(double value, double steps) {
     return std::round(value * steps) / steps;
@@ -98,6 +94,10 @@ ordered_json sync_json(const diagnostics::SyncMeasurement& sync) {
     return object;
 }
 
+// Text from outside (device names) is converted from UTF-16 and valid; should it not be, a
+// replacement character stands in rather than the output failing. Every character beyond ASCII
+// is written as a \u escape: Windows PowerShell and cmd decode a program's output in the
+// console's code page, which would garble UTF-8, while every JSON reader decodes the escapes.
 std::string dump(ordered_json object, const DeviceListing* listing, const SyncOutcome* sync) {
     if (listing != nullptr && listing->error.empty()) {
         object["devices"] = ordered_json::array();
