@@ -342,6 +342,12 @@ class SyncRun {
         open_ahead(0);
         // Until when the streams that ended can be heard, on the time stamps' clock.
         std::optional<double> heard_until;
+        // When the schedule's time was up, and how much had been recorded by then.
+        struct Recorded {
+            double at = 0;
+            std::size_t recorded = 0;
+        };
+        std::optional<Recorded> at_end;
         const double began = devices_.now();
         double reported = -progress_interval_seconds;
         const double end = schedule_seconds(schedule, listen_seconds);
@@ -386,11 +392,19 @@ class SyncRun {
                 report(played_before_ + now, false);
                 reported = now;
             }
+            const std::size_t recorded = recording_.timeline().samples().size();
+            if (now >= end && !at_end) {
+                at_end = {now, recorded};
+            }
             if (streams.empty() && opening.all_opened() && now >= end) {
-                const bool recorded = !heard_until || recording_.timeline().reaches(*heard_until);
-                if (recorded || now >= end + late_wait_seconds) {
-                    // Waited for in vain, the recording stopped short of the last sounds.
-                    recording_stopped_ = recording_stopped_ || !recorded;
+                const bool reached = !heard_until || recording_.timeline().reaches(*heard_until);
+                if (reached || now >= end + late_wait_seconds) {
+                    // Waited for in vain, nearly the whole wait with nothing more recorded: the
+                    // microphone stopped handing over its recording. A busy PC's comes late, but
+                    // it comes; and a stream that played late is listened for past the wait.
+                    const bool nothing_came =
+                        recorded == at_end->recorded && now - at_end->at >= 0.9 * late_wait_seconds;
+                    recording_stopped_ = recording_stopped_ || (!reached && nothing_came);
                     return quiet;
                 }
             }

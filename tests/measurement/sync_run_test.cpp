@@ -347,7 +347,8 @@ TEST(SyncRun, TellsAMicrophoneThatRecordedOnlySilence) {
 }
 
 // A microphone that hands over nothing more, without an error (asleep, or held up for good), is
-// told as such: the speakers whose sounds it missed are disturbed, and no speaker is blamed.
+// told as such: the speakers whose sounds it missed are disturbed, and no speaker is blamed. One
+// that is only late, as a busy PC's is, is not taken for stopped.
 TEST(SyncRun, TellsAMicrophoneThatStoppedRecording) {
     const struct {
         const char* what;
@@ -357,6 +358,10 @@ TEST(SyncRun, TellsAMicrophoneThatStoppedRecording) {
         {"recording all along", {}, false},
         {"stopped in the drift sounds", {.stops_at = 2.5}, true},
         {"stopped after the last round", {.stops_at = 5.6}, true},
+        // Late by more than the run waits for, but still coming: not stopped.
+        {"a busy PC's, handed over 1.5 s late from the last round on",
+         {.lags_from = 5.0, .lag = 1.5},
+         false},
     };
     for (const auto& c : cases) {
         SyntheticRoom room({{0.02}, {0.05}}, c.microphone);

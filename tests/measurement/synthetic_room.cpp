@@ -123,7 +123,10 @@ class SyntheticRoom::Microphone : public MicrophoneInput {
             const std::size_t first = next_packet_ * frames;
             const double begins = static_cast<double>(first) / setup_.rate;
             const double ends = static_cast<double>(first + frames) / setup_.rate;
-            if (ends > to || (setup_.stops_at && ends > *setup_.stops_at)) {
+            const double handed_over_by = setup_.lags_from && to > *setup_.lags_from
+                                              ? std::max(*setup_.lags_from, to - setup_.lag)
+                                              : to;
+            if (ends > handed_over_by || (setup_.stops_at && ends > *setup_.stops_at)) {
                 return;
             }
             ++next_packet_;

@@ -42,6 +42,9 @@ struct RoomMicrophone {
     std::optional<double> fails_at{}; // the microphone goes then
     // From then on it hands over nothing, without an error: asleep, or held up for good.
     std::optional<double> stops_at{};
+    // From then on it hands over its packets `lag` seconds late, as a busy PC's does.
+    std::optional<double> lags_from{};
+    double lag = 1.5;
     std::optional<DeviceVolume> volume{}; // its volume in Windows, where the system tells
 };
 

@@ -4,6 +4,7 @@
 # drift (room.sh). Under Wine each stream's start lands anywhere within a few ms of its clock;
 # the middle four of six rounds bring each relative delay within 5 ms of the room's, and where one
 # stream's sounds land tells its clock within 10 ppm (bench/sync.sh measures how close).
+# The scenarios are in sync_scenarios/, one a file.
 #   sync_e2e.sh REPORT_EXE POWERSHELL_STANDIN_DIR
 set -u
 report_exe=$1
