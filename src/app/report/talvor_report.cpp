@@ -17,6 +17,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/name_matching.h"
 #include "diagnostics/probes.h"
+#include "diagnostics/probe_error.h"
 #include "diagnostics/report.h"
 #include "diagnostics/terminal_text.h"
 #include "measurement/sync_endpoints.h"
@@ -171,12 +172,6 @@ int prepare_sync(const ReportRequest& request, SyncSetup& setup) {
                    "measure again.\n");
         return 1;
     }
-    // Refused before any sound, with the console's own way to choose another.
-    if (!setup.microphone.refusal.empty()) {
-        write_text(STD_ERROR_HANDLE, for_terminal(setup.microphone.refusal +
-                                                  " Name another microphone with --microphone.\n"));
-        return 1;
-    }
     if (names.empty()) {
         write_text(
             STD_ERROR_HANDLE,
@@ -198,6 +193,11 @@ SyncOutcome measure(const SyncSetup& setup) {
     SetConsoleCtrlHandler(on_console_event, TRUE);
     SyncOutcome outcome;
     try {
+        // Refused before any sound, with the console's own way to choose another.
+        if (!setup.microphone.refusal.empty()) {
+            throw diagnostics::ProbeError(setup.microphone.refusal +
+                                          " Name another microphone with --microphone.");
+        }
         diagnostics::SyncCallbacks callbacks;
         callbacks.announce = [&] {
             write_text(STD_ERROR_HANDLE, diagnostics::sync_announcement(setup.speakers.size(),

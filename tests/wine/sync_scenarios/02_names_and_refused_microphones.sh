@@ -25,12 +25,16 @@ measure --measure-sync --microphone "Attic Microphone"
 check "unknown microphone: exit status" 2 "$status"
 check_match "unknown microphone: the capture devices listed" \
     'no active capture device is named "Attic Microphone"\.( Did you mean [^?]+\?)? The active capture devices are: .*"Room Microphone"' "$err"
-# A capture of what the PC plays is refused before any sound, with the console's way to choose.
+# A capture of what the PC plays is refused before any sound, with the console's way to choose
+# another.
 loopback=$(in_room pactl load-module module-remap-source source_name=stereomix \
     master=room.monitor "source_properties=\"device.description='Stereo Mix'\"")
-measure --measure-sync --microphone "Stereo Mix"
+measure --measure-sync --json --microphone "Stereo Mix"
 in_room pactl unload-module "$loopback"
 check "a loopback as the microphone: exit status" 1 "$status"
 check_match "a loopback as the microphone: refused, and how to name another" \
-    '^"Stereo Mix" records what the PC plays, not the room: .* Name another microphone with --microphone\.$' \
+    '^The measurement failed: "Stereo Mix" records what the PC plays, not the room: .* Name another microphone with --microphone\.$' \
     "$(tr -d '\r' <<<"$err")"
+check "a loopback as the microphone: the JSON says nothing was measured, and why" \
+    "failed null $(tr -d '\r' <<<"$err")" \
+    "$(jq -r '"\(.status) \(.sync) \(.sync_error)"' <<<"$out" 2>&1)"
